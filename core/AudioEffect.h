@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/VstInterface.h"
+
+class AEffEditor;
+
+// The basic host boundary: the host record embedded in the effect, the record's entry points,
+// dispatcher opcodes 0 to 24 and the basic host callbacks. Derived effects override the
+// virtual operations; everything else keeps the answers given here.
+//
+// Threads: the dispatcher, the parameter calls and the host-callback wrappers run on the
+// host's user-interface thread unless a method says otherwise; process and processReplacing
+// run on the host's audio thread.
+class AudioEffect {
+public:
+    AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams);
+    // Destroys the editor, which the effect owns.
+    virtual ~AudioEffect();
+    AudioEffect(const AudioEffect&) = delete;
+    AudioEffect& operator=(const AudioEffect&) = delete;
+
+    // The record handed to the host.
+    AEffect* getAeffect() { return &cEffect; }
+    // The effect behind a record made by this class (null for null).
+    static AudioEffect* fromRecord(AEffect* effect);
+
+    // Opcodes 0 to 24; every other opcode answers 0 here.
+    virtual VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+        float opt);
+
+    virtual void open() { }
+    virtual void close() { }
+    virtual void setProgram(VstInt32 program);
+    virtual VstInt32 getProgram() { return curProgram; }
+    virtual void setProgramName(char* /*name*/) { }
+    virtual void getProgramName(char* name);
+    virtual void getParameterLabel(VstInt32 /*index*/, char* label);
+    virtual void getParameterDisplay(VstInt32 /*index*/, char* text);
+    virtual void getParameterName(VstInt32 /*index*/, char* text);
+    virtual float getVu() { return 0.0f; }
+    virtual VstInt32 getChunk(void** /*data*/, bool /*isPreset*/) { return 0; }
+    virtual VstInt32 setChunk(void* /*data*/, VstInt32 /*byteSize*/, bool /*isPreset*/)
+    {
+        return 0;
+    }
+    virtual void setSampleRate(float rate) { sampleRate = rate; }
+    virtual void setBlockSize(VstInt32 size) { blockSize = size; }
+    virtual void suspend() { }
+    virtual void resume() { }
+
+    // Audio thread. Accumulating and replacing process; the defaults leave the output as is.
+    virtual void process(float** /*inputs*/, float** /*outputs*/, VstInt32 /*sampleFrames*/) { }
+    virtual void processReplacing(float** /*inputs*/, float** /*outputs*/,
+        VstInt32 /*sampleFrames*/)
+    {
+    }
+
+    virtual void setParameter(VstInt32 /*index*/, float /*value*/) { }
+    virtual float getParameter(VstInt32 /*index*/) { return 0.0f; }
+    // Applies the value, then tells the host so it can record automation.
+    virtual void setParameterAutomated(VstInt32 index, float value);
+
+    // Record setup, used by constructors.
+    void setUniqueID(VstInt32 id) { cEffect.uniqueID = id; }
+    void setNumInputs(VstInt32 inputs) { cEffect.numInputs = inputs; }
+    void setNumOutputs(VstInt32 outputs) { cEffect.numOutputs = outputs; }
+    void canMono(bool state = true) { setFlag(effFlagsCanMono, state); }
+    void canProcessReplacing(bool state = true) { setFlag(effFlagsCanReplacing, state); }
+    void hasEditor(bool state = true) { setFlag(effFlagsHasEditor, state); }
+    void setInitialDelay(VstInt32 delay) { cEffect.initialDelay = delay; }
+
+    // The editor registers itself here; the effect deletes it on destruction.
+    void setEditor(AEffEditor* newEditor);
+    AEffEditor* getEditor() const { return editor; }
+
+    float getSampleRate() const { return sampleRate; }
+    VstInt32 getBlockSize() const { return blockSize; }
+    VstInt32 getNumParams() const { return numParams; }
+    VstInt32 getNumPrograms() const { return numPrograms; }
+    audioMasterCallback getAudioMaster() const { return audioMaster; }
+
+    // Host callbacks. Without a host callback each is skipped and answers its default.
+    // The host's interface version; 1 when it answers 0 or there is no callback.
+    virtual VstInt32 getMasterVersion();
+    virtual void masterIdle();
+    // Ticks of the host's idle pump for long mouse drags: marks the call while it lasts.
+    bool isInsideMasterIdle() const { return insideMasterIdle; }
+
+protected:
+    // Calls the host; 0 without a callback.
+    VstIntPtr callHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+        void* ptr = nullptr, float opt = 0.0f);
+    void setFlag(VstInt32 flag, bool state);
+
+    AEffect cEffect;
+    float sampleRate = 44100.0f;
+    VstInt32 blockSize = 1024;
+    VstInt32 numPrograms;
+    VstInt32 numParams;
+    VstInt32 curProgram = 0;
+    audioMasterCallback audioMaster;
+    AEffEditor* editor = nullptr;
+    bool insideMasterIdle = false;
+
+private:
+    static VstIntPtr dispatchEffectClass(AEffect* e, VstInt32 opcode, VstInt32 index,
+        VstIntPtr value, void* ptr, float opt);
+    static void processClass(AEffect* e, float** inputs, float** outputs, VstInt32 frames);
+    static void processClassReplacing(AEffect* e, float** inputs, float** outputs,
+        VstInt32 frames);
+    static void setParameterClass(AEffect* e, VstInt32 index, float value);
+    static float getParameterClass(AEffect* e, VstInt32 index);
+};
+
+// Copies text into a host buffer of `size` bytes, always zero-terminated; ignores null.
+void vstStringCopy(char* destination, const char* source, int size);

@@ -1,0 +1,323 @@
+#include "core/CTAVI_vst.h"
+
+#include "core/HostCanDos.h"
+#include "core/LevelBytes.h"
+#include "platform/DebugOut.h"
+#include "platform/MemLog.h"
+
+#include <cmath>
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The host-visible value that a velocity of n maps to. The small offset keeps the display,
+// which truncates, at n; capped at 1 so the host never sees a value above its range.
+float velocityValue(signed char velocity)
+{
+    const float value = static_cast<float>(velocity) / 127.0f + 0.007f;
+    return value > 1.0f ? 1.0f : value;
+}
+
+} // namespace
+
+CTAVI_vst::CTAVI_vst(audioMasterCallback callback, VstInt32 params)
+    : AudioEffectX(callback, 1, params)
+{
+    // The host's rate, 44100 when it gives none.
+    updateSampleRate();
+
+    setNumInputs(1);
+    setNumOutputs(1);
+    setUniqueID(kUniqueID);
+    canMono();
+    canProcessReplacing();
+
+    vstStringCopy(programName, "Default", sizeof(programName));
+    for (auto& value : paramValues)
+        value.store(0.0f, std::memory_order_relaxed);
+
+    // The host's version is asked as hosts expect a plug-in to; the answer changes nothing.
+    getMasterVersion();
+    canHostDo("receiveVstMidiEvent");
+
+    setParameter(kParamVelocity, kDefaultVelocity);
+    setParameter(kParamSensitivity, kDefaultSensitivity);
+    setParameter(kParamPolyphony, kDefaultPolyphony);
+    DebugOut::Get() << "CTAVI_vst constructed\n";
+}
+
+CTAVI_vst::~CTAVI_vst()
+{
+    DebugOut::Get() << "CTAVI_vst destroyed\n";
+}
+
+bool CTAVI_vst::applyBaseParameter(VstInt32 index, float value)
+{
+    if (index < 0 || index >= kBaseParamCount)
+        return false;
+    // A host that sends a value outside 0..1 (or not a number) must not push the gates or
+    // the velocity beyond their range.
+    if (std::isnan(value))
+        return false;
+    value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    paramValues[index].store(value, std::memory_order_relaxed);
+    return true;
+}
+
+void CTAVI_vst::setParameter(VstInt32 index, float value)
+{
+    if (!applyBaseParameter(index, value))
+        return;
+    DebugOut::Get() << "setParameter " << index << ' ' << value << '\n';
+    updateDisplay();
+}
+
+float CTAVI_vst::getParameter(VstInt32 index)
+{
+    if (index < 0 || index >= kBaseParamCount)
+        return 0.0f;
+    return paramValues[index].load(std::memory_order_relaxed);
+}
+
+void CTAVI_vst::process(float** inputs, float** outputs, VstInt32 sampleFrames) noexcept
+{
+    if (firstBlockPending.exchange(false, std::memory_order_relaxed))
+        firstProcess();
+    const float* in = inputs ? inputs[0] : nullptr;
+    recognize(in, sampleFrames);
+    if (!in || !outputs || !outputs[0])
+        return;
+    float* out = outputs[0];
+    for (VstInt32 i = 0; i < sampleFrames; ++i)
+        out[i] += in[i];
+}
+
+void CTAVI_vst::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) noexcept
+{
+    if (firstBlockPending.exchange(false, std::memory_order_relaxed))
+        firstProcess();
+    const float* in = inputs ? inputs[0] : nullptr;
+    recognize(in, sampleFrames);
+    if (!in || !outputs || !outputs[0] || sampleFrames <= 0)
+        return;
+    // Hosts may pass the same buffer for input and output.
+    std::memmove(outputs[0], in, static_cast<std::size_t>(sampleFrames) * sizeof(float));
+}
+
+void CTAVI_vst::recognize(const float*, long) noexcept { }
+
+void CTAVI_vst::firstProcess() noexcept
+{
+    if (!hostAskedMidi.load(std::memory_order_relaxed))
+        wantEvents(1);
+}
+
+void CTAVI_vst::suspend()
+{
+    DebugOut::Get() << "suspend\n";
+    if (suspended.exchange(1, std::memory_order_relaxed))
+        return;
+    // The detector is reset, the host output closed and the recorder told that the sound
+    // stopped once they are wired in.
+}
+
+void CTAVI_vst::suspendBySilence() noexcept
+{
+    if (suspended.exchange(1, std::memory_order_relaxed))
+        return;
+}
+
+void CTAVI_vst::internal_resume() noexcept
+{
+    if (!suspended.exchange(0, std::memory_order_relaxed))
+        return;
+    // The host MIDI output reopens here (when host output is enabled) once it is wired in.
+}
+
+void CTAVI_vst::resume()
+{
+    DebugOut::Get() << "resume\n";
+    // Asking for MIDI again only makes sense once audio has run: the first block asks anyway.
+    if (!hostAskedMidi.load(std::memory_order_relaxed)
+        && getSamplesProcessed() + static_cast<std::int64_t>(getSilentSamples()) > 0)
+        wantEvents(1);
+}
+
+void CTAVI_vst::setSampleRate(float)
+{
+    // The rate is asked from the host (updateSampleRate) whenever it is needed.
+}
+
+void CTAVI_vst::open()
+{
+    logHostInfo();
+}
+
+void CTAVI_vst::close() { }
+
+void CTAVI_vst::setProgramName(char* name)
+{
+    if (!name)
+        return;
+    // Hosts give at most 24 characters; copy no more than that even if they give more.
+    vstStringCopy(programName, name, kVstMaxProgNameLen + 1);
+    DebugOut::Get() << "setProgramName\n";
+}
+
+void CTAVI_vst::getProgramName(char* name)
+{
+    vstStringCopy(name, programName, kVstMaxProgNameLen + 1);
+}
+
+void CTAVI_vst::getParameterLabel(VstInt32 index, char* label)
+{
+    if (!label)
+        return;
+    const bool inTable = index >= 0 && index < kBaseParamTableRows;
+    vstStringCopy(label, inTable ? ParamDescr[index] : "", kVstParamTextCopyLen);
+}
+
+void CTAVI_vst::getParameterName(VstInt32 index, char* text)
+{
+    if (!text)
+        return;
+    const bool inTable = index >= 0 && index < kBaseParamTableRows;
+    vstStringCopy(text, inTable ? ParamNames[index] : "", kVstParamTextCopyLen);
+}
+
+void CTAVI_vst::getParameterDisplay(VstInt32 index, char* text)
+{
+    if (!text || index < 0 || index >= kBaseParamCount)
+        return;
+    baseParameterDisplay(index, getParameter(index), text);
+}
+
+bool CTAVI_vst::setPolyphony(float polyphony)
+{
+    if (!(polyphony >= 0.0f && polyphony <= 1.0f))
+        return false;
+    setParameter(kParamPolyphony, 1.0f - polyphony);
+    return true;
+}
+
+float CTAVI_vst::getPolyphony()
+{
+    return 1.0f - getParameter(kParamPolyphony);
+}
+
+bool CTAVI_vst::setSensitivity(float decibels)
+{
+    if (!(decibels >= -40.0f && decibels <= 0.0f))
+        return false;
+    setParameter(kParamSensitivity, decibels / -40.0f);
+    return true;
+}
+
+float CTAVI_vst::getSensitivity()
+{
+    return getParameter(kParamSensitivity) * -40.0f;
+}
+
+bool CTAVI_vst::setVelocity(signed char velocity)
+{
+    if (velocity <= 0)
+        return false;
+    setParameter(kParamVelocity, velocityValue(velocity));
+    return true;
+}
+
+signed char CTAVI_vst::getVelocity()
+{
+    return velocityOf(getParameter(kParamVelocity));
+}
+
+bool CTAVI_vst::string2parameter(VstInt32 index, char* text)
+{
+    if (!text)
+        return false;
+    std::istringstream stream { std::string(text) };
+    switch (index) {
+    case kParamPolyphony: {
+        float polyphony = 0.0f;
+        if (!(stream >> polyphony))
+            return false;
+        return setPolyphony(polyphony);
+    }
+    case kParamSensitivity: {
+        float decibels = 0.0f;
+        if (!(stream >> decibels))
+            return false;
+        return setSensitivity(decibels);
+    }
+    case kParamVelocity: {
+        int velocity = 0;
+        // A number outside the 8-bit range would wrap into an unrelated velocity.
+        if (!(stream >> velocity) || velocity < -128 || velocity > 127)
+            return false;
+        return setVelocity(static_cast<signed char>(velocity));
+    }
+    default:
+        return false;
+    }
+}
+
+bool CTAVI_vst::getEffectName(char* name)
+{
+    vstStringCopy(name, kEffectName, kVstMaxEffectNameLen);
+    return true;
+}
+
+bool CTAVI_vst::getVendorString(char* text)
+{
+    vstStringCopy(text, kVendorName, kVstMaxVendorStrLen);
+    return true;
+}
+
+bool CTAVI_vst::getProductString(char* text)
+{
+    vstStringCopy(text, kEffectName, kVstMaxProductStrLen);
+    return true;
+}
+
+VstInt32 CTAVI_vst::canDo(char* text)
+{
+    MemLog::Get().line() << "CTAVI_vst::canDo: " << (text ? text : "");
+    if (text && std::strcmp(text, "sendVstMidiEvent") == 0) {
+        hostAskedMidi.store(true, std::memory_order_relaxed);
+        return 1;
+    }
+    return -1;
+}
+
+void CTAVI_vst::logHostInfo()
+{
+    MemLog& log = MemLog::Get();
+    log.write("\n");
+    log.line() << "getMasterVersion: " << getMasterVersion();
+
+    char vendor[256] = "[Unknown]";
+    getHostVendorString(vendor);
+    vendor[sizeof(vendor) - 1] = '\0';
+    log.line() << "getHostVendorString: " << vendor;
+    log.line() << "getHostVendorVersion: " << getHostVendorVersion();
+
+    char product[256] = "[Unknown]";
+    getHostProductString(product);
+    product[sizeof(product) - 1] = '\0';
+    log.line() << "getHostProductString: " << product;
+    log.write("\n");
+
+    for (const char* capability : hostCanDos)
+        log.line() << std::left << std::setw(25) << capability << ": "
+                   << (canHostDo(capability) ? 1 : 0);
+    log.write("\n");
+}
+
+void CTAVI_vst::getIntenseToVector(std::vector<unsigned char>& levels)
+{
+    // The detector's published arrays feed this once the detector is wired in.
+    maxIntense = computeLevelBytes(nullptr, nullptr, 0, maxIntense, levels);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/AudioEffectX.h"
+#include "core/BaseParameters.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// The effect at its base level: a pass-through with a listener attached. It answers the
+// host's questions about identity and capabilities, keeps the three base parameters
+// (polyphony, sensitivity, velocity), the suspended state and the counters of processed and
+// silent samples, hands every audio block to the recognition hook `recognize`, and prepares
+// the per-note level bytes the editor's level display shows.
+//
+// Threads: the audio entries, `recognize`, `suspendBySilence` and `internal_resume` run on
+// the host's audio thread; everything else on the host's or the editor's user-interface
+// thread unless noted.
+class CTAVI_vst : public AudioEffectX {
+public:
+    // The unique ID "TAV1" under which hosts store the effect's settings.
+    static constexpr VstInt32 kUniqueID = vstFourCC('T', 'A', 'V', '1');
+
+    CTAVI_vst(audioMasterCallback audioMaster, VstInt32 numParams);
+    ~CTAVI_vst() override;
+
+    // Host entries.
+    void setParameter(VstInt32 index, float value) override;
+    float getParameter(VstInt32 index) override;
+    void process(float** inputs, float** outputs, VstInt32 sampleFrames) noexcept override;
+    void processReplacing(float** inputs, float** outputs,
+        VstInt32 sampleFrames) noexcept override;
+    void open() override;
+    void close() override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    void getParameterLabel(VstInt32 index, char* label) override;
+    void getParameterDisplay(VstInt32 index, char* text) override;
+    void getParameterName(VstInt32 index, char* text) override;
+    void setSampleRate(float rate) override;
+    void suspend() override;
+    void resume() override;
+    bool string2parameter(VstInt32 index, char* text) override;
+    VstInt32 getPlugCategory() override { return kPlugCategAnalysis; }
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    VstInt32 getVendorVersion() override { return 8; }
+    VstInt32 canDo(char* text) override;
+
+    // Recognition hook, called with every block before it is passed through. Audio thread.
+    virtual void recognize(const float* samples, long n) noexcept;
+    // Audio thread: leaves the suspended state after silence (reopening the host output).
+    virtual void internal_resume() noexcept;
+    // Audio thread: what suspend does, for a silent block.
+    virtual void suspendBySilence() noexcept;
+    virtual bool isSuspended() const { return suspended.load(std::memory_order_relaxed) != 0; }
+    // Writes the host report into the diagnostic log.
+    virtual void logHostInfo();
+    // Audio thread: once, on the first audio block.
+    virtual void firstProcess() noexcept;
+
+    // Parameters in user units; each answers true when it applied the value.
+    bool setPolyphony(float polyphony); // 0..1
+    float getPolyphony();
+    bool setSensitivity(float decibels); // -40..0
+    float getSensitivity();
+    bool setVelocity(signed char velocity); // 1..127
+    signed char getVelocity();
+
+    // Whether the host accepts MIDI events from the effect.
+    bool hostCanReceiveVstMidiEvent() { return canHostDo("receiveVstMidiEvent"); }
+    // Whether the host asked the capability "sendVstMidiEvent".
+    bool hostAskedForMidiEvents() const { return hostAskedMidi.load(std::memory_order_relaxed); }
+
+    // Level bytes for the editor: one per bank note, 0..254 on a log scale relative to the
+    // smoothed maximum, 255 for a sounding note. Editor thread.
+    void getIntenseToVector(std::vector<unsigned char>& levels);
+    float getMaxIntense() const { return maxIntense; }
+    // Samples handed to the detector so far. Any thread.
+    std::int64_t getSamplesProcessed() const
+    {
+        return samplesProcessed.load(std::memory_order_relaxed);
+    }
+    std::uint32_t getSilentSamples() const
+    {
+        return silentSamples.load(std::memory_order_relaxed);
+    }
+
+    static constexpr const char* kEffectName = "TAVI Audio To MIDI VST";
+    static constexpr const char* kVendorName = "KELMORAN";
+
+protected:
+    // Stores and applies a base parameter (0..2); false for other indices.
+    bool applyBaseParameter(VstInt32 index, float value);
+
+    std::atomic<std::int32_t> hostOutputEnabled { 1 };
+    std::vector<short> sampleBuffer; // 16-bit copies of a block for the detector
+    std::atomic<std::int64_t> samplesProcessed { 0 };
+    std::atomic<std::uint32_t> silentSamples { 0 };
+    char programName[32] = {};
+    std::atomic<float> paramValues[kBaseParamCount];
+    float maxIntense = 0.0f;
+    std::atomic<std::int32_t> suspended { 1 };
+    std::atomic<bool> hostAskedMidi { false };
+    std::atomic<bool> firstBlockPending { true };
+};

@@ -1,0 +1,223 @@
+#include "host/AudioFile.h"
+
+#include "host/HostError.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string lowerExtension(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+int formatForExtension(const std::string& path)
+{
+    const std::string extension = lowerExtension(path);
+    if (extension == "wav")
+        return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    if (extension == "aiff" || extension == "aif")
+        return SF_FORMAT_AIFF | SF_FORMAT_FLOAT;
+    if (extension == "flac")
+        return SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
+    if (extension == "ogg")
+        return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    return 0;
+}
+
+// The audio chunk's line of a libsndfile log when its announced length exceeds the data,
+// e.g. "data : 410128 (should be 99956)"; empty otherwise.
+std::string truncationNote(const std::string& log)
+{
+    std::size_t start = 0;
+    while (start < log.size()) {
+        std::size_t end = log.find('\n', start);
+        if (end == std::string::npos)
+            end = log.size();
+        const std::string line = log.substr(start, end - start);
+        const bool audioChunk = line.rfind("data", 0) == 0 || line.rfind("SSND", 0) == 0;
+        const auto should = line.find("(should be ");
+        if (audioChunk && should != std::string::npos) {
+            const auto colon = line.find(':');
+            const std::string announced = line.substr(colon + 1, should - colon - 1);
+            const std::string actual
+                = line.substr(should + 11, line.find(')', should) - should - 11);
+            // Writers that stream to a pipe leave 0 or all ones as the length: not a
+            // truncation, just unknown.
+            const unsigned long long length = std::strtoull(announced.c_str(), nullptr, 10);
+            if (length == 0 || length >= 0xFFFFFF00ULL)
+                return "";
+            return "the header announces" + announced + "bytes of audio, the file holds "
+                + actual;
+        }
+        start = end + 1;
+    }
+    return "";
+}
+
+} // namespace
+
+AudioFileReader::AudioFileReader(const std::string& path) : path_(path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        throw HostError(path + ": cannot open: " + std::strerror(errno));
+    if (S_ISDIR(status.st_mode))
+        throw HostError(path + ": cannot open: is a directory");
+    if (status.st_size == 0)
+        throw HostError(path + ": not an audio file: the file is empty");
+
+    SF_INFO info {};
+    file_ = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file_) {
+        const int error = sf_error(nullptr);
+        std::string reason = sf_error_number(error);
+        if (::access(path.c_str(), R_OK) != 0)
+            reason = std::strerror(errno);
+        else if (error == SF_ERR_UNRECOGNISED_FORMAT)
+            reason = "not an audio file (unknown format)";
+        throw HostError(path + ": cannot read audio: " + reason);
+    }
+    if (info.channels <= 0 || info.samplerate <= 0) {
+        sf_close(file_);
+        throw HostError(path + ": cannot read audio: no channels or no sample rate");
+    }
+    // libsndfile quietly shortens a file whose data ends before the length its header
+    // announces; its log says so, and such a file is reported rather than half-converted.
+    char log[4096] = {};
+    sf_command(file_, SFC_GET_LOG_INFO, log, sizeof(log));
+    if (const std::string announced = truncationNote(log); !announced.empty()) {
+        sf_close(file_);
+        throw HostError(path + ": truncated: " + announced);
+    }
+    sampleRate_ = info.samplerate;
+    channels_ = info.channels;
+    format_ = info.format;
+    frames_ = info.frames;
+}
+
+AudioFileReader::~AudioFileReader()
+{
+    if (file_)
+        sf_close(file_);
+}
+
+int AudioFileReader::read(float* mono, int n)
+{
+    if (n <= 0)
+        return 0;
+    interleaved_.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(channels_));
+    const sf_count_t got = sf_readf_float(file_, interleaved_.data(), n);
+    if (got < 0 || sf_error(file_) != SF_ERR_NO_ERROR)
+        throw HostError(path_ + ": cannot read audio: " + sf_strerror(file_));
+    if (got < n && framesRead_ + got < frames_) {
+        throw HostError(path_ + ": truncated: the header announces "
+            + std::to_string(frames_) + " frames but the data ends after "
+            + std::to_string(framesRead_ + got));
+    }
+    framesRead_ += got;
+    if (channels_ == 1) {
+        std::copy_n(interleaved_.data(), got, mono);
+    } else {
+        const float scale = 1.0f / static_cast<float>(channels_);
+        for (sf_count_t i = 0; i < got; ++i) {
+            float sum = 0.0f;
+            for (int c = 0; c < channels_; ++c)
+                sum += interleaved_[static_cast<std::size_t>(i * channels_ + c)];
+            mono[i] = sum * scale;
+        }
+    }
+    return static_cast<int>(got);
+}
+
+std::vector<float> AudioFileReader::readAll()
+{
+    std::vector<float> samples;
+    std::vector<float> block(4096);
+    int got = 0;
+    while ((got = read(block.data(), static_cast<int>(block.size()))) > 0)
+        samples.insert(samples.end(), block.begin(), block.begin() + got);
+    return samples;
+}
+
+void AudioFileWriter::checkExtension(const std::string& path)
+{
+    if (formatForExtension(path) == 0)
+        throw UsageError(path + ": unknown output format (use .wav, .aiff, .flac or .ogg)");
+}
+
+AudioFileWriter::AudioFileWriter(const std::string& path, int sampleRate) : path_(path)
+{
+    checkExtension(path);
+    SF_INFO info {};
+    info.samplerate = sampleRate;
+    info.channels = 1;
+    info.format = formatForExtension(path);
+    if (!sf_format_check(&info))
+        throw HostError(path + ": cannot write this format at " + std::to_string(sampleRate)
+            + " Hz");
+
+    // The temporary file lies in the destination's folder so that the final rename never
+    // crosses file systems.
+    const auto slash = path.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string pattern = directory + ".tavi-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int descriptor = ::mkstemp(buffer.data());
+    if (descriptor < 0)
+        throw HostError(path + ": cannot write: " + std::strerror(errno));
+    temporary_ = buffer.data();
+    file_ = sf_open_fd(descriptor, SFM_WRITE, &info, SF_TRUE);
+    if (!file_) {
+        const std::string reason = sf_strerror(nullptr);
+        ::unlink(temporary_.c_str());
+        throw HostError(path + ": cannot write: " + reason);
+    }
+}
+
+AudioFileWriter::~AudioFileWriter()
+{
+    if (file_)
+        sf_close(file_);
+    if (!committed_ && !temporary_.empty())
+        ::unlink(temporary_.c_str());
+}
+
+void AudioFileWriter::write(const float* mono, int n)
+{
+    if (n <= 0)
+        return;
+    if (sf_writef_float(file_, mono, n) != n)
+        throw HostError(path_ + ": cannot write: " + sf_strerror(file_));
+}
+
+void AudioFileWriter::commit()
+{
+    const int closed = sf_close(file_);
+    file_ = nullptr;
+    if (closed != 0)
+        throw HostError(path_ + ": cannot write: " + sf_error_number(closed));
+    // mkstemp creates the file readable by its owner only; give it the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(temporary_.c_str(), 0666 & ~mask);
+    if (std::rename(temporary_.c_str(), path_.c_str()) != 0)
+        throw HostError(path_ + ": cannot write: " + std::strerror(errno));
+    committed_ = true;
+}

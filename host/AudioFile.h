@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+typedef struct sf_private_tag SNDFILE;
+
+// Reads an audio file that libsndfile understands (WAV, FLAC, OGG, AIFF, ...) block by
+// block, mixing every frame's channels to one mono sample (their mean). Throws HostError
+// naming the file and the reason: missing, unreadable, not audio, or truncated (the file
+// ends before the length its header announces).
+class AudioFileReader {
+public:
+    explicit AudioFileReader(const std::string& path);
+    ~AudioFileReader();
+    AudioFileReader(const AudioFileReader&) = delete;
+    AudioFileReader& operator=(const AudioFileReader&) = delete;
+
+    int sampleRate() const { return sampleRate_; }
+    int channels() const { return channels_; }
+    std::int64_t frames() const { return frames_; }
+    // libsndfile's major format (SF_FORMAT_WAV ...) and subtype of the file.
+    int format() const { return format_; }
+
+    // Reads up to n mono samples; answers how many were read, 0 at the end.
+    int read(float* mono, int n);
+    // Reads the rest of the file.
+    std::vector<float> readAll();
+
+private:
+    std::string path_;
+    SNDFILE* file_ = nullptr;
+    int sampleRate_ = 0;
+    int channels_ = 0;
+    int format_ = 0;
+    std::int64_t frames_ = 0;
+    std::int64_t framesRead_ = 0;
+    std::vector<float> interleaved_;
+};
+
+// Writes a mono audio file atomically: samples go into a temporary file beside the
+// destination, which replaces the destination only when commit() succeeds. Destroying an
+// uncommitted writer removes the temporary file, so a failed run never leaves a partial
+// output behind. The format follows the extension: .wav and .aiff/.aif hold 32-bit floats
+// (bit-exact), .flac 24-bit, .ogg Vorbis. Throws UsageError for an unknown extension and
+// HostError for a file that cannot be written.
+class AudioFileWriter {
+public:
+    AudioFileWriter(const std::string& path, int sampleRate);
+    ~AudioFileWriter();
+    AudioFileWriter(const AudioFileWriter&) = delete;
+    AudioFileWriter& operator=(const AudioFileWriter&) = delete;
+
+    void write(const float* mono, int n);
+    void commit();
+
+    // Throws UsageError when path's extension names no format we write.
+    static void checkExtension(const std::string& path);
+
+private:
+    std::string path_;
+    std::string temporary_;
+    SNDFILE* file_ = nullptr;
+    bool committed_ = false;
+};

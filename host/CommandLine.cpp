@@ -1,0 +1,113 @@
+#include "host/CommandLine.h"
+
+#include "host/HostError.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+CommandLine::CommandLine(const std::vector<std::string>& args,
+    const std::set<std::string>& valueOptions, const std::set<std::string>& flagOptions)
+{
+    bool onlyPositional = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (onlyPositional || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            positional_.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            onlyPositional = true;
+            continue;
+        }
+        std::string name = arg.substr(2);
+        std::string value;
+        bool hasValue = false;
+        if (const auto equals = name.find('='); equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+            hasValue = true;
+        }
+        if (name == "help") {
+            help_ = true;
+            continue;
+        }
+        if (valueOptions.count(name)) {
+            if (!hasValue) {
+                if (i + 1 >= args.size())
+                    throw UsageError("option --" + name + " needs a value");
+                value = args[++i];
+            }
+            options_.emplace(name, value);
+        } else if (flagOptions.count(name)) {
+            if (hasValue)
+                throw UsageError("option --" + name + " takes no value");
+            options_.emplace(name, "");
+        } else {
+            throw UsageError("unknown option --" + name);
+        }
+    }
+}
+
+bool CommandLine::has(const std::string& option) const
+{
+    return options_.count(option) != 0;
+}
+
+std::string CommandLine::value(const std::string& option, const std::string& fallback) const
+{
+    const auto range = options_.equal_range(option);
+    if (range.first == range.second)
+        return fallback;
+    auto last = range.second;
+    --last;
+    return last->second;
+}
+
+std::vector<std::string> CommandLine::values(const std::string& option) const
+{
+    std::vector<std::string> result;
+    const auto range = options_.equal_range(option);
+    for (auto it = range.first; it != range.second; ++it)
+        result.push_back(it->second);
+    return result;
+}
+
+long CommandLine::integer(const std::string& option, long fallback, long minimum,
+    long maximum) const
+{
+    if (!has(option))
+        return fallback;
+    const std::string text = value(option);
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE || number < minimum || number > maximum)
+        throw UsageError("option --" + option + " needs a whole number from "
+            + std::to_string(minimum) + " to " + std::to_string(maximum) + ", not '" + text
+            + "'");
+    return number;
+}
+
+void CommandLine::expectPositional(std::size_t minimum, std::size_t maximum) const
+{
+    if (positional_.size() < minimum)
+        throw UsageError(minimum == 1 ? "missing input file" : "missing arguments");
+    if (positional_.size() > maximum)
+        throw UsageError("unexpected argument '" + positional_[maximum] + "'");
+}
+
+std::string defaultPluginPath()
+{
+    char self[PATH_MAX] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (length > 0) {
+        std::string directory(self, static_cast<std::size_t>(length));
+        directory = directory.substr(0, directory.find_last_of('/') + 1);
+        const std::string beside = directory + "TAVI.vst/Contents/x86_64-linux/TAVI.so";
+        if (::access(beside.c_str(), F_OK) == 0)
+            return beside;
+    }
+    return TAVI_DEFAULT_PLUGIN;
+}

@@ -1,0 +1,13 @@
+#include "host/Command.h"
+
+// Every subcommand, one line each (with its declaration). Keep them in the order that
+// "tavi --help" lists them.
+int runInfoCommand(const std::vector<std::string>& args);
+int runRunCommand(const std::vector<std::string>& args);
+
+const Command commandTable[] = {
+    { "info", "describe a VST 2 plug-in: identity, channels, flags, parameters", runInfoCommand },
+    { "run", "stream an audio file through a plug-in, optionally writing its output",
+        runRunCommand },
+    { nullptr, nullptr, nullptr },
+};

@@ -1,0 +1,105 @@
+// tavi info: what a VST 2 plug-in says about itself.
+
+#include "host/CommandLine.h"
+#include "host/PluginHost.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kHelp = R"(Usage: tavi info [--plugin PATH]
+
+Loads a VST 2 plug-in and prints its name, vendor, product, version, category, unique ID,
+inputs, outputs, flags, and every parameter with its name, label, value and display text.
+
+Options:
+  --plugin PATH   the plug-in's shared object (default: the TAVI plug-in built with tavi)
+  --help          show this text
+)";
+
+const char* categoryName(VstIntPtr category)
+{
+    static const char* const names[] = { "unknown", "effect", "synth", "analysis", "mastering",
+        "spatializer", "room effect", "surround effect", "restoration", "offline process",
+        "shell", "generator" };
+    if (category >= 0 && category < static_cast<VstIntPtr>(std::size(names)))
+        return names[category];
+    return "other";
+}
+
+std::string fourCharacters(VstInt32 id)
+{
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = static_cast<char>((static_cast<std::uint32_t>(id) >> shift) & 0xFF);
+        text += (c >= 32 && c < 127) ? c : '?';
+    }
+    return text;
+}
+
+std::string flagNames(VstInt32 flags)
+{
+    static const struct {
+        VstInt32 bit;
+        const char* name;
+    } known[] = {
+        { effFlagsHasEditor, "editor" },
+        { effFlagsHasClip, "clip" },
+        { effFlagsHasVu, "vu" },
+        { effFlagsCanMono, "can-mono" },
+        { effFlagsCanReplacing, "can-replacing" },
+        { effFlagsProgramChunks, "program-chunks" },
+        { effFlagsIsSynth, "synth" },
+        { effFlagsNoSoundInStop, "no-sound-in-stop" },
+    };
+    std::string text;
+    for (const auto& flag : known) {
+        if (flags & flag.bit)
+            text += (text.empty() ? "" : ", ") + std::string(flag.name);
+    }
+    return text.empty() ? "none" : text;
+}
+
+} // namespace
+
+int runInfoCommand(const std::vector<std::string>& args)
+{
+    const CommandLine line(args, { "plugin" });
+    if (line.helpRequested()) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    line.expectPositional(0, 0);
+
+    PluginHost host(line.value("plugin", defaultPluginPath()), 44100.0f, 512);
+    const AEffect* effect = host.effect();
+
+    std::printf("Plug-in:      %s\n", host.path().c_str());
+    std::printf("Name:         %s\n", host.effectName().c_str());
+    std::printf("Vendor:       %s\n", host.vendorString().c_str());
+    std::printf("Product:      %s\n", host.productString().c_str());
+    std::printf("Version:      %ld\n", static_cast<long>(host.vendorVersion()));
+    std::printf("VST version:  %ld\n", static_cast<long>(host.vstVersion()));
+    const VstIntPtr category = host.category();
+    std::printf("Category:     %ld (%s)\n", static_cast<long>(category), categoryName(category));
+    std::printf("Unique ID:    %s (0x%08X)\n", fourCharacters(effect->uniqueID).c_str(),
+        static_cast<unsigned>(effect->uniqueID));
+    std::printf("Inputs:       %d\n", effect->numInputs);
+    std::printf("Outputs:      %d\n", effect->numOutputs);
+    std::printf("Flags:        0x%X (%s)\n", static_cast<unsigned>(effect->flags),
+        flagNames(effect->flags).c_str());
+    std::printf("Latency:      %d samples\n", effect->initialDelay);
+    std::printf("Programs:     %d\n", effect->numPrograms);
+    std::printf("Parameters:   %d\n", effect->numParams);
+    if (effect->numParams > 0) {
+        std::printf("  %3s  %-24s %-16s %-9s %s\n", "#", "Name", "Label", "Value", "Display");
+        for (int i = 0; i < effect->numParams; ++i) {
+            std::printf("  %3d  %-24s %-16s %-9.6f %s\n", i, host.parameterName(i).c_str(),
+                host.parameterLabel(i).c_str(), static_cast<double>(host.parameterValue(i)),
+                host.parameterDisplay(i).c_str());
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,130 @@
+// tavi run: streams an audio file through a plug-in as a host would during playback.
+
+#include "host/AudioFile.h"
+#include "host/CommandLine.h"
+#include "host/HostError.h"
+#include "host/PluginHost.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const kHelp = R"(Usage: tavi run INPUT [--output OUT] [--block N] [--plugin PATH] [--set INDEX=TEXT]...
+
+Opens and resumes a VST 2 plug-in at the sample rate of INPUT, streams INPUT through its
+processReplacing in blocks of N samples, then suspends and closes it. Several channels are
+mixed to mono; a plug-in with several inputs gets the mono signal on each, and its outputs
+are mixed back to mono. Reads what libsndfile reads (WAV, FLAC, OGG, AIFF, ...).
+
+Options:
+  --output OUT      write the plug-in's output audio (.wav or .aiff: 32-bit float, exact;
+                    .flac: 24-bit; .ogg: Vorbis). Nothing is left behind on failure.
+  --block N         samples per block, 1 to 65536 (default 512)
+  --plugin PATH     the plug-in's shared object (default: the TAVI plug-in built with tavi)
+  --set INDEX=TEXT  set parameter INDEX from TEXT before streaming, as a host's text entry
+                    does (for TAVI: 0 polyphony 0..1, 1 sensitivity -40..0 dB, 2 velocity
+                    1..127); repeatable
+  --help            show this text
+)";
+
+struct ParameterSetting {
+    int index;
+    std::string text;
+};
+
+std::vector<ParameterSetting> parseSettings(const std::vector<std::string>& values)
+{
+    std::vector<ParameterSetting> settings;
+    for (const std::string& value : values) {
+        const auto equals = value.find('=');
+        bool valid = equals != std::string::npos && equals > 0;
+        int index = 0;
+        if (valid) {
+            try {
+                std::size_t used = 0;
+                index = std::stoi(value.substr(0, equals), &used);
+                valid = used == equals && index >= 0;
+            } catch (const std::exception&) {
+                valid = false;
+            }
+        }
+        if (!valid)
+            throw UsageError("option --set needs INDEX=TEXT, not '" + value + "'");
+        settings.push_back({ index, value.substr(equals + 1) });
+    }
+    return settings;
+}
+
+} // namespace
+
+int runRunCommand(const std::vector<std::string>& args)
+{
+    const CommandLine line(args, { "output", "block", "plugin", "set" });
+    if (line.helpRequested()) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    line.expectPositional(1, 1);
+    const int blockSize = static_cast<int>(line.integer("block", 512, 1, 65536));
+    const std::vector<ParameterSetting> settings = parseSettings(line.values("set"));
+    const std::string outputPath = line.value("output");
+    if (line.has("output"))
+        AudioFileWriter::checkExtension(outputPath);
+
+    const std::string& inputPath = line.positional()[0];
+    AudioFileReader reader(inputPath);
+    PluginHost host(line.value("plugin", defaultPluginPath()),
+        static_cast<float>(reader.sampleRate()), blockSize);
+    for (const ParameterSetting& setting : settings) {
+        if (setting.index >= host.numParams())
+            throw UsageError("option --set: the plug-in has no parameter "
+                + std::to_string(setting.index));
+        if (!host.setParameterFromText(setting.index, setting.text))
+            throw HostError(host.path() + ": parameter " + std::to_string(setting.index)
+                + " refused the value '" + setting.text + "'");
+    }
+
+    std::unique_ptr<AudioFileWriter> writer;
+    if (line.has("output"))
+        writer = std::make_unique<AudioFileWriter>(outputPath, reader.sampleRate());
+
+    // Progress only where a person watches, and only for material long enough to wait on.
+    const bool showProgress
+        = ::isatty(STDERR_FILENO) && reader.frames() > 60LL * reader.sampleRate();
+    std::vector<float> input(static_cast<std::size_t>(blockSize));
+    std::vector<float> output(static_cast<std::size_t>(blockSize));
+    host.resume();
+    int lastPercent = -1;
+    int got = 0;
+    while ((got = reader.read(input.data(), blockSize)) > 0) {
+        host.processBlock(input.data(), output.data(), got);
+        if (writer)
+            writer->write(output.data(), got);
+        if (showProgress) {
+            const int percent = static_cast<int>(100 * host.samplesStreamed() / reader.frames());
+            if (percent != lastPercent) {
+                std::fprintf(stderr, "\r%s: %d%%", inputPath.c_str(), percent);
+                lastPercent = percent;
+            }
+        }
+    }
+    if (showProgress)
+        std::fprintf(stderr, "\n");
+    host.suspend();
+    if (writer)
+        writer->commit();
+
+    const double seconds
+        = static_cast<double>(host.samplesStreamed()) / static_cast<double>(reader.sampleRate());
+    std::printf("Streamed %lld samples (%.2f s at %d Hz) through %s in blocks of %d.\n",
+        static_cast<long long>(host.samplesStreamed()), seconds, reader.sampleRate(),
+        host.effectName().c_str(), blockSize);
+    std::printf("MIDI events received: %zu\n", host.midiEvents().size());
+    if (writer)
+        std::printf("Output written: %s\n", outputPath.c_str());
+    return 0;
+}
