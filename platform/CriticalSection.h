@@ -28,7 +28,11 @@ int pLeaveCS(CriticalSectionID id) noexcept;
 // Holds a section for the lifetime of a scope. A null section is not locked.
 class TCSLocker {
 public:
-    explicit TCSLocker(CriticalSectionID id) noexcept : id_(id) { pEnterCS(id_); }
+    explicit TCSLocker(CriticalSectionID id) noexcept
+        : id_(id)
+    {
+        pEnterCS(id_);
+    }
     ~TCSLocker() { pLeaveCS(id_); }
     TCSLocker(const TCSLocker&) = delete;
     TCSLocker& operator=(const TCSLocker&) = delete;

@@ -1,5 +1,8 @@
 #include "routing/MidiMessage.h"
 
+#include <algorithm>
+#include <cstdint>
+
 int MIDI_MSG_PRIORITY(unsigned char status) noexcept
 {
     switch (status) {
@@ -16,9 +19,11 @@ int MIDI_MSG_PRIORITY(unsigned char status) noexcept
 
 unsigned char midvel(long volume) noexcept
 {
-    // 64-bit intermediate: a volume of a few million would overflow 30 * volume in 32 bits.
-    // C++ division truncates toward zero, as the volume scale requires.
-    const long long v = 127 + (30LL * volume - 346) / 693;
+    // Volumes are 32-bit in the note model; wider values are clamped, and the arithmetic is
+    // 64-bit because 30 * volume overflows 32 bits. Division truncates toward zero, as the
+    // volume scale requires.
+    const long long clamped = std::clamp<long long>(volume, INT32_MIN, INT32_MAX);
+    const long long v = 127 + (30 * clamped - 346) / 693;
     if (v > 126)
         return 127;
     if (v <= 0)

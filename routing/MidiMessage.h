@@ -11,15 +11,24 @@ constexpr unsigned long kMidiNoteOn = 0x90;
 constexpr unsigned long kMidiControlChange = 0xB0;
 constexpr unsigned long kMidiProgramChange = 0xC0;
 
-constexpr unsigned long midiWord(unsigned long status, unsigned long data1,
-    unsigned long data2 = 0) noexcept
+constexpr unsigned long midiWord(
+    unsigned long status, unsigned long data1, unsigned long data2 = 0) noexcept
 {
     return (status & 0xFF) | ((data1 & 0xFF) << 8) | ((data2 & 0xFF) << 16);
 }
 
-constexpr unsigned char midiStatus(unsigned long word) noexcept { return word & 0xFF; }
-constexpr unsigned char midiData1(unsigned long word) noexcept { return (word >> 8) & 0xFF; }
-constexpr unsigned char midiData2(unsigned long word) noexcept { return (word >> 16) & 0xFF; }
+constexpr unsigned char midiStatus(unsigned long word) noexcept
+{
+    return word & 0xFF;
+}
+constexpr unsigned char midiData1(unsigned long word) noexcept
+{
+    return (word >> 8) & 0xFF;
+}
+constexpr unsigned char midiData2(unsigned long word) noexcept
+{
+    return (word >> 16) & 0xFF;
+}
 
 // The prepared note-on and note-off words of one detector note; both 0 when the note's key
 // falls outside 0-127.

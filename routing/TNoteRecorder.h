@@ -79,8 +79,8 @@ public:
     // Listener management. Any thread, but not the audio thread (may allocate). Each holds
     // the lock, so a frame never sees a half-changed list and a listener that has been removed
     // is no longer touched by any frame once removeListener returns.
-    void addListener(TNoteOut* l);            // sends l the current program change
-    void addAutoStartListener(TNoteOut* l);   // also opened by autostart
+    void addListener(TNoteOut* l); // sends l the current program change
+    void addAutoStartListener(TNoteOut* l); // also opened by autostart
     void removeListener(TNoteOut* l) noexcept; // neither closes nor destroys l
 
     void SetListenerState(TNoteOut* l) noexcept;
@@ -94,8 +94,8 @@ public:
 
     // Fields that listeners read directly, inside the lock (frames, Open, Close, Stop).
     MidiMsgItem midiMsgItems[kMaxNotes];
-    const bool* noteState = nullptr;   // detector's NoteStates; not owned
-    bool prevState[kMaxNotes] = {};    // states at the end of the previous frame
+    const bool* noteState = nullptr; // detector's NoteStates; not owned
+    bool prevState[kMaxNotes] = {}; // states at the end of the previous frame
     int noteCount = 0;
     int a4Index = 0;
     int transpose = 0;
@@ -105,7 +105,7 @@ public:
     std::atomic<bool> active { false }; // set by the owner after Init
     bool autoStartEnabled = false;
     bool autoStartFired = false;
-    const float* noteLevel = nullptr;  // detector's NoteIntensities; not owned
+    const float* noteLevel = nullptr; // detector's NoteIntensities; not owned
     int frameLength = 0;
     int sampleRate = 0;
 
@@ -114,7 +114,7 @@ private:
     static void eraseListener(std::vector<TNoteOut*>& list, TNoteOut* l) noexcept;
 
     CriticalSectionID lock = nullptr;
-    std::vector<TNoteOut*> listeners;          // owned
+    std::vector<TNoteOut*> listeners; // owned
     std::vector<TNoteOut*> autoStartListeners; // subset of listeners, not owning
-    INoteDetector* detector = nullptr;         // not owned
+    INoteDetector* detector = nullptr; // not owned
 };

@@ -7,11 +7,16 @@ namespace {
 
 // The low 32 bits of a sample position: event offsets are computed in 32-bit arithmetic, so
 // they stay right when the 64-bit counts pass 2^32 samples.
-std::uint32_t low32(std::int64_t value) noexcept { return static_cast<std::uint32_t>(value); }
+std::uint32_t low32(std::int64_t value) noexcept
+{
+    return static_cast<std::uint32_t>(value);
+}
 
 } // namespace
 
-TVSTMIDIOut::TVSTMIDIOut(IHostMidiSink* effect) noexcept : effect(effect) { }
+TVSTMIDIOut::TVSTMIDIOut(IHostMidiSink* effect) noexcept
+    : effect(effect)
+{ }
 
 void TVSTMIDIOut::NoteOn(int note) noexcept
 {

@@ -40,6 +40,6 @@ public:
 private:
     void sendNote(unsigned long word, int note) noexcept;
 
-    IHostMidiSink* effect;    // not owned
+    IHostMidiSink* effect; // not owned
     std::int64_t position = 0;
 };
