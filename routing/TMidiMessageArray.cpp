@@ -76,7 +76,8 @@ std::vector<TRecordedNote> TMidiMessageArray::collectNotes(bool byVelocity,
     if (sampleRate == 0 || !isNotePresent())
         return notes;
 
-    unsigned count = trackOrCount;
+    // Track 0 does not exist in a document: a fixed track 0 counts as track 1.
+    unsigned count = std::max(1u, unsigned(trackOrCount));
     unsigned maxVol = 0;
     if (byVelocity) {
         count = std::clamp(count, 1u, 9u);

@@ -66,7 +66,7 @@ public:
     void append2TNotes(TNotes& notes, unsigned char trackCount, unsigned long sampleRate,
         std::int64_t origin = 0) const;
 
-    // The same with every note on the given track.
+    // The same with every note on the given track (0 counts as 1).
     void append2TNotesTrack(TNotes& notes, unsigned char track, unsigned long sampleRate,
         std::int64_t origin = 0) const;
 

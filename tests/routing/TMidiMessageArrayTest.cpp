@@ -1,5 +1,7 @@
 #include "routing/TMidiMessageArray.h"
 
+#include "notes/TNotes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -119,6 +121,37 @@ TEST(TMidiMessageArray, NoteTimeKeepsTheWholeSixtyFourBitPosition)
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].begin, (1u << 31) + 22050u);
     EXPECT_EQ(notes[0].end, (1u << 31) + 44100u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TMidiMessageArray, AppendsItsNotesToADocument)
+{
+    TMidiMessageArray messages = array({{0, program(5)}, {44100, on(69, 100)}, {88200, off(69)},
+        {88200, on(72, 50)}, {132300, off(72)}});
+    TNotes notes;
+    messages.append2TNotes(notes, 9, 44100);
+    ASSERT_EQ(notes.GetAllNotes().size(), 2u);
+    const TNote* first = notes.GetAllNotes()[0];
+    EXPECT_EQ(first->GetBeginTime(), 22050u);
+    EXPECT_EQ(first->GetEndTime(), 44100u);
+    EXPECT_EQ(first->Key, 45);
+    EXPECT_EQ(first->Volume, -624);
+    EXPECT_EQ(first->Program, 5);
+    EXPECT_EQ(first->Track, 1);
+    EXPECT_EQ(first->Channel, 1);
+    EXPECT_EQ(notes.GetAllNotes()[1]->Track, 5);
+
+    TNotes onTrack;
+    messages.append2TNotesTrack(onTrack, 0, 44100); // no track 0 in a document
+    ASSERT_EQ(onTrack.GetAllNotes().size(), 2u);
+    EXPECT_EQ(onTrack.GetAllNotes()[1]->Track, 1);
+
+    TNotes untouched;
+    array({{0, program(5)}}).append2TNotes(untouched, 1, 44100);
+    EXPECT_TRUE(untouched.GetAllNotes().empty());
 }
 
 } // namespace
