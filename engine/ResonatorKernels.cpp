@@ -4,7 +4,9 @@
 
 // The helpers below pass 64-byte vectors by value; they are always inlined into one
 // function of one target, so the ABI change GCC warns about never crosses a call.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wpsabi"
+#elif defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
