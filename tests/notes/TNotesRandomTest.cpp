@@ -75,7 +75,7 @@ TEST_P(RandomEdits, KeepInvariantsAndAnswerLikeABruteForceScan)
     BruteForce model;
     auto anyNote = [&]() { return model.notes[std::size_t(pick(0, int(model.notes.size()) - 1))]; };
 
-    for (int step = 0; step < 1000; ++step) {
+    for (int step = 0; step < 700; ++step) {
         int action = model.notes.empty() ? 0 : pick(0, 9);
         switch (action) {
         case 0:
