@@ -64,9 +64,15 @@ std::int64_t toTicks(double ticks)
 void Notes::transmid(const TNotes& notes, TBaseStream& stream, bool padFirstBar)
 {
     hmid midi;
-    TNotes work;
-    work.CopyFrom(notes);
-    const TransMid<TNotes> conversion(work, midi, padFirstBar);
+    if (notes.Bars.empty()) {
+        // Without bars the conversion only reads the document, so it needs no private copy;
+        // copying would cost ten times the conversion itself.
+        const TransMid<TNotes> conversion(const_cast<TNotes&>(notes), midi, padFirstBar);
+    } else {
+        TNotes work;
+        work.CopyFrom(notes);
+        const TransMid<TNotes> conversion(work, midi, padFirstBar);
+    }
     midi.buildMidi(stream);
 }
 
