@@ -29,9 +29,11 @@ void fillDocument(TNotes& notes, bool withBars)
     }
     if (withBars) {
         // Bars of about two seconds that wander around the nominal length.
-        for (TNoteTime start = 0, n = 0; start < notes.GetEndTime(); ++n)
-            notes.Bars.InsertBar(TBar(start, TBarInfo { 0, 4 })),
-                start += 44100 + TNoteTime((n * 2654435761u) % 3000);
+        TNoteTime start = 0;
+        for (TNoteTime n = 0; start < notes.GetEndTime(); ++n) {
+            notes.Bars.InsertBar(TBar(start, TBarInfo { 0, 4 }));
+            start += 44100 + TNoteTime((n * 2654435761u) % 3000);
+        }
     }
 }
 
