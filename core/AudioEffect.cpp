@@ -91,6 +91,7 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         setBlockSize(static_cast<VstInt32>(value));
         return 0;
     case effMainsChanged:
+        mainsOn.store(value != 0, std::memory_order_relaxed);
         if (value)
             resume();
         else

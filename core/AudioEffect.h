@@ -2,6 +2,8 @@
 
 #include "core/VstInterface.h"
 
+#include <atomic>
+
 class AEffEditor;
 
 // The basic host boundary: the host record embedded in the effect, the record's entry points,
@@ -49,9 +51,12 @@ public:
     virtual void resume() { }
 
     // Audio thread. Accumulating and replacing process; the defaults leave the output as is.
-    virtual void process(float** /*inputs*/, float** /*outputs*/, VstInt32 /*sampleFrames*/) { }
+    virtual void process(float** /*inputs*/, float** /*outputs*/,
+        VstInt32 /*sampleFrames*/) noexcept
+    {
+    }
     virtual void processReplacing(float** /*inputs*/, float** /*outputs*/,
-        VstInt32 /*sampleFrames*/)
+        VstInt32 /*sampleFrames*/) noexcept
     {
     }
 
@@ -72,6 +77,10 @@ public:
     // The editor registers itself here; the effect deletes it on destruction.
     void setEditor(AEffEditor* newEditor);
     AEffEditor* getEditor() const { return editor; }
+
+    // Whether the host has switched processing on (effMainsChanged with a value other than
+    // 0) and not off again. Hosts change block sizes only while it is off. Any thread.
+    bool isMainsOn() const { return mainsOn.load(std::memory_order_relaxed); }
 
     float getSampleRate() const { return sampleRate; }
     VstInt32 getBlockSize() const { return blockSize; }
@@ -101,6 +110,7 @@ protected:
     audioMasterCallback audioMaster;
     AEffEditor* editor = nullptr;
     bool insideMasterIdle = false;
+    std::atomic<bool> mainsOn { false };
 
 private:
     static VstIntPtr dispatchEffectClass(AEffect* e, VstInt32 opcode, VstInt32 index,

@@ -2,6 +2,7 @@
 
 #include "core/HostCanDos.h"
 #include "core/LevelBytes.h"
+#include "core/SampleConversion.h"
 #include "platform/DebugOut.h"
 #include "platform/MemLog.h"
 
@@ -23,11 +24,24 @@ float velocityValue(signed char velocity)
 
 } // namespace
 
+int CTAVI_vst::detectorRateFor(float hostRate)
+{
+    // Compared in floating point first: a huge or non-finite rate must never reach the
+    // integer conversion.
+    if (!(hostRate >= static_cast<float>(kMinDetectorRate)
+            && hostRate <= static_cast<float>(kMaxDetectorRate)))
+        return kFallbackRate;
+    return static_cast<int>(hostRate);
+}
+
 CTAVI_vst::CTAVI_vst(audioMasterCallback callback, VstInt32 params)
     : AudioEffectX(callback, 1, params)
+    // The base is complete here, so the host can be asked its rate (44100 when it gives none).
+    , detector(detectorRateFor(updateSampleRate()), kA440Index, kNotesCount)
+    , levelIntensities(static_cast<std::size_t>(kNotesCount), 0.0f)
+    , levelStates(new bool[kNotesCount]())
 {
-    // The host's rate, 44100 when it gives none.
-    updateSampleRate();
+    reserveSampleBuffer(blockSize);
 
     setNumInputs(1);
     setNumOutputs(1);
@@ -39,8 +53,19 @@ CTAVI_vst::CTAVI_vst(audioMasterCallback callback, VstInt32 params)
     for (auto& value : paramValues)
         value.store(0.0f, std::memory_order_relaxed);
 
+    // Routing: create the host MIDI output here (TVSTMIDIOut(this)).
+
+    detector.SetOption_Monophonic(false);
+    detector.SetOption_Equalizer(false);
+    detector.SetOption_AutoTune(false);
+    detector.SetSelectivity(0.02f);
+
+    // Routing: make the recorder the detector's FrameHandler, call its Init(&detector) and
+    // set its active flag here.
+
     // The host's version is asked as hosts expect a plug-in to; the answer changes nothing.
     getMasterVersion();
+    // Routing: add the host MIDI output to the recorder's listeners here (the first one).
     canHostDo("receiveVstMidiEvent");
 
     setParameter(kParamVelocity, kDefaultVelocity);
@@ -64,6 +89,19 @@ bool CTAVI_vst::applyBaseParameter(VstInt32 index, float value)
         return false;
     value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
     paramValues[index].store(value, std::memory_order_relaxed);
+    switch (index) {
+    case kParamPolyphony:
+        detector.SetRelativeGate(1.0f - value);
+        break;
+    case kParamSensitivity:
+        detector.SetAbsoluteGate(value * -40.0f);
+        break;
+    case kParamVelocity:
+        // Routing: the recorder's MIDI volume := velocityOf(value).
+        break;
+    default:
+        break;
+    }
     return true;
 }
 
@@ -109,6 +147,81 @@ void CTAVI_vst::processReplacing(float** inputs, float** outputs, VstInt32 sampl
 
 void CTAVI_vst::recognize(const float*, long) noexcept { }
 
+void CTAVI_vst::reserveSampleBuffer(long n)
+{
+    long capacity = n < kMinSampleBuffer ? kMinSampleBuffer : n;
+    if (capacity > kMaxSampleBuffer)
+        capacity = kMaxSampleBuffer;
+    if (capacity <= getSampleBufferCapacity())
+        return;
+    sampleBuffer.reset(new std::int16_t[static_cast<std::size_t>(capacity)]());
+    sampleBufferCapacity.store(static_cast<int>(capacity), std::memory_order_relaxed);
+}
+
+void CTAVI_vst::setBlockSize(VstInt32 size)
+{
+    AudioEffectX::setBlockSize(size);
+    // While the host processes, the audio thread may be using the buffer: keep it, and let
+    // bigger blocks go to the detector in pieces.
+    if (!isMainsOn())
+        reserveSampleBuffer(size);
+}
+
+void CTAVI_vst::setBlockSizeAndSampleRate(VstInt32 size, float rate)
+{
+    AudioEffectX::setBlockSizeAndSampleRate(size, rate);
+    if (!isMainsOn())
+        reserveSampleBuffer(size);
+}
+
+void CTAVI_vst::deliverToDetector(std::int16_t* samples, long n) noexcept
+{
+    detector.OnDataReceived(samples, static_cast<unsigned long>(n) * 2u);
+}
+
+void CTAVI_vst::recognizeBlock(const float* samples, long n) noexcept
+{
+    if (!samples || n <= 0)
+        return;
+    const long capacity = getSampleBufferCapacity();
+    std::int16_t* buffer = sampleBuffer.get();
+
+    // The block is silent when its 16-bit samples add up to 0. A block longer than the
+    // buffer is summed as a whole first, so the decision is the same whatever its size.
+    std::int64_t sum = 0;
+    if (n <= capacity)
+        sum = sampleconversion::convertBlock(samples, buffer, n);
+    else
+        sum = sampleconversion::blockSum(samples, n);
+
+    if (sum == 0) {
+        // Saturates instead of wrapping after a day of silence, so silence never looks short.
+        const std::uint32_t silent = silentSamples.load(std::memory_order_relaxed);
+        const std::uint64_t grown = static_cast<std::uint64_t>(silent) + static_cast<std::uint64_t>(n);
+        silentSamples.store(grown > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(grown),
+            std::memory_order_relaxed);
+        suspendBySilence();
+        return;
+    }
+
+    silentSamples.store(0, std::memory_order_relaxed);
+    // Reopen the outputs before the detector runs, so that frames completed inside this block
+    // reach open listeners.
+    internal_resume();
+    if (n <= capacity) {
+        deliverToDetector(buffer, n);
+    } else {
+        for (long done = 0; done < n; done += capacity) {
+            const long piece = n - done < capacity ? n - done : capacity;
+            sampleconversion::convertBlock(samples + done, buffer, piece);
+            deliverToDetector(buffer, piece);
+        }
+    }
+    // Counted only now: while the detector runs, the count still marks the block's start,
+    // which the host output dates its events from.
+    samplesProcessed.fetch_add(n, std::memory_order_relaxed);
+}
+
 void CTAVI_vst::firstProcess() noexcept
 {
     if (!hostAskedMidi.load(std::memory_order_relaxed))
@@ -120,21 +233,23 @@ void CTAVI_vst::suspend()
     DebugOut::Get() << "suspend\n";
     if (suspended.exchange(1, std::memory_order_relaxed))
         return;
-    // The detector is reset, the host output closed and the recorder told that the sound
-    // stopped once they are wired in.
+    detector.Reset();
+    // Routing: close the host MIDI output and call the recorder's OnWaveStopped() here.
 }
 
 void CTAVI_vst::suspendBySilence() noexcept
 {
     if (suspended.exchange(1, std::memory_order_relaxed))
         return;
+    detector.Reset();
+    // Routing: close the host MIDI output and call the recorder's OnWaveStopped() here.
 }
 
 void CTAVI_vst::internal_resume() noexcept
 {
     if (!suspended.exchange(0, std::memory_order_relaxed))
         return;
-    // The host MIDI output reopens here (when host output is enabled) once it is wired in.
+    // Routing: open the host MIDI output here when host output is enabled.
 }
 
 void CTAVI_vst::resume()
@@ -318,6 +433,10 @@ void CTAVI_vst::logHostInfo()
 
 void CTAVI_vst::getIntenseToVector(std::vector<unsigned char>& levels)
 {
-    // The detector's published arrays feed this once the detector is wired in.
-    maxIntense = computeLevelBytes(nullptr, nullptr, 0, maxIntense, levels);
+    // The detector's own arrays belong to the audio thread; it publishes a copy of each
+    // frame's levels for other threads.
+    const int n = detector.NotesCount < kNotesCount ? detector.NotesCount : kNotesCount;
+    detector.CopyLevels(levelIntensities.data(), levelStates.get(), n);
+    maxIntense = computeLevelBytes(levelIntensities.data(), levelStates.get(), n, maxIntense,
+        levels);
 }

@@ -2,9 +2,11 @@
 
 #include "core/AudioEffectX.h"
 #include "core/BaseParameters.h"
+#include "engine/TRealTimeTS107.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The effect at its base level: a pass-through with a listener attached. It answers the
@@ -20,6 +22,24 @@ class CTAVI_vst : public AudioEffectX {
 public:
     // The unique ID "TAV1" under which hosts store the effect's settings.
     static constexpr VstInt32 kUniqueID = vstFourCC('T', 'A', 'V', '1');
+
+    // The detector's bank: 84 notes, the 440 Hz note at index 45 (MIDI key = index + 24).
+    static constexpr int kA440Index = 45;
+    static constexpr int kNotesCount = 84;
+    // Sample rates the detector can be built for. Below 4,000 Hz it would have no whole
+    // resonator block per 1/4000 s and no whole frame; absurdly high rates are not audio.
+    // Outside this range (or when the host gives no rate) the detector is built for
+    // kFallbackRate.
+    static constexpr int kMinDetectorRate = 4000;
+    static constexpr int kMaxDetectorRate = 1536000;
+    static constexpr int kFallbackRate = 44100;
+    // The rate the detector is built for when the host reports `hostRate`.
+    static int detectorRateFor(float hostRate);
+
+    // The 16-bit sample buffer holds at least this many samples; bigger host blocks are
+    // handed to the detector in pieces of the buffer's size.
+    static constexpr int kMinSampleBuffer = 4096;
+    static constexpr int kMaxSampleBuffer = 65536;
 
     CTAVI_vst(audioMasterCallback audioMaster, VstInt32 numParams);
     ~CTAVI_vst() override;
@@ -38,6 +58,10 @@ public:
     void getParameterDisplay(VstInt32 index, char* text) override;
     void getParameterName(VstInt32 index, char* text) override;
     void setSampleRate(float rate) override;
+    // The host announces its largest block: the sample buffer grows to it (while the host
+    // has processing switched off), so the audio thread never allocates.
+    void setBlockSize(VstInt32 size) override;
+    void setBlockSizeAndSampleRate(VstInt32 size, float rate) override;
     void suspend() override;
     void resume() override;
     bool string2parameter(VstInt32 index, char* text) override;
@@ -78,7 +102,7 @@ public:
     void getIntenseToVector(std::vector<unsigned char>& levels);
     float getMaxIntense() const { return maxIntense; }
     // Samples handed to the detector so far. Any thread.
-    std::int64_t getSamplesProcessed() const
+    std::int64_t getSamplesProcessed() const noexcept
     {
         return samplesProcessed.load(std::memory_order_relaxed);
     }
@@ -90,12 +114,31 @@ public:
     static constexpr const char* kEffectName = "TAVI Audio To MIDI VST";
     static constexpr const char* kVendorName = "KELMORAN";
 
+    // The detector, for tests and the editor's tuning pages.
+    TRealTimeTS107& getDetector() { return detector; }
+    // Samples the 16-bit buffer holds. Any thread.
+    int getSampleBufferCapacity() const
+    {
+        return sampleBufferCapacity.load(std::memory_order_relaxed);
+    }
+
 protected:
     // Stores and applies a base parameter (0..2); false for other indices.
     bool applyBaseParameter(VstInt32 index, float value);
+    // Audio thread: hands converted samples to the detector (2 bytes per sample).
+    virtual void deliverToDetector(std::int16_t* samples, long n) noexcept;
+    // The recognition hook's work for one block, shared by the effect classes that install
+    // it: silence count and suspend, resume, conversion and detector. Audio thread.
+    void recognizeBlock(const float* samples, long n) noexcept;
+    // Grows the sample buffer to hold n samples (never on the audio thread).
+    void reserveSampleBuffer(long n);
 
+    TRealTimeTS107 detector;
+    // Routing: the note recorder (the detector's frame handler) and the host MIDI output
+    // (its first listener) are members here, constructed after the detector.
     std::atomic<std::int32_t> hostOutputEnabled { 1 };
-    std::vector<short> sampleBuffer; // 16-bit copies of a block for the detector
+    std::unique_ptr<std::int16_t[]> sampleBuffer; // 16-bit copies of a block for the detector
+    std::atomic<int> sampleBufferCapacity { 0 };
     std::atomic<std::int64_t> samplesProcessed { 0 };
     std::atomic<std::uint32_t> silentSamples { 0 };
     char programName[32] = {};
@@ -104,4 +147,9 @@ protected:
     std::atomic<std::int32_t> suspended { 1 };
     std::atomic<bool> hostAskedMidi { false };
     std::atomic<bool> firstBlockPending { true };
+
+private:
+    // Copies of the detector's last frame for the level display (editor thread).
+    std::vector<float> levelIntensities;
+    std::unique_ptr<bool[]> levelStates;
 };

@@ -2,7 +2,7 @@
 // (what Linux hosts try first), main (older hosts) and main_macho (the name the effect was
 // first published under). Only these symbols leave the shared object.
 
-#include "core/CTAVI_vst.h"
+#include "core/CTAVIguivstEx.h"
 
 #include <new>
 
@@ -16,7 +16,7 @@ AEffect* createEffect(audioMasterCallback audioMaster)
     if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
         return nullptr;
     try {
-        auto* effect = new CTAVI_vst(audioMaster, kBaseParamCount);
+        auto* effect = new CTAVIguivstEx(audioMaster);
         return effect->getAeffect();
     } catch (...) {
         // No exception may cross into the host.

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+// Host samples (32-bit float, full scale +-1.0) as the detector takes them: signed 16-bit
+// at a scale of 30000 per unit. Audio thread; no allocation.
+namespace sampleconversion {
+
+constexpr double kScale = 30000.0;
+
+// One sample: multiplied by 30000 in double precision and truncated toward 0. A sample
+// beyond +-32767/30000 is clamped to the 16-bit range rather than wrapped (wrapping would turn
+// a loud peak into a burst of the opposite sign, heard as false notes); NaN and infinities,
+// which a float-to-integer conversion must never see, count as 0.
+inline std::int16_t toPcm16(float sample) noexcept
+{
+    if (!std::isfinite(sample))
+        return 0;
+    const double scaled = static_cast<double>(sample) * kScale;
+    if (scaled >= 32767.0)
+        return 32767;
+    if (scaled <= -32768.0)
+        return -32768;
+    return static_cast<std::int16_t>(scaled);
+}
+
+// Converts n samples into out and answers the sum of the 16-bit values (0 for a silent
+// block: every sample 0, or values that cancel out).
+inline std::int64_t convertBlock(const float* in, std::int16_t* out, long n) noexcept
+{
+    std::int64_t sum = 0;
+    for (long i = 0; i < n; ++i) {
+        out[i] = toPcm16(in[i]);
+        sum += out[i];
+    }
+    return sum;
+}
+
+// The sum alone, without storing the samples.
+inline std::int64_t blockSum(const float* in, long n) noexcept
+{
+    std::int64_t sum = 0;
+    for (long i = 0; i < n; ++i)
+        sum += toPcm16(in[i]);
+    return sum;
+}
+
+} // namespace sampleconversion
