@@ -6,7 +6,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <glob.h>
 #include <memory>
+#include <ostream>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -41,7 +43,7 @@ TJackServer::TJackServer(const std::string& name)
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> arguments
-        = { "jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "44100" };
+        = { "jackd", "--no-realtime", "--sync", "-n", name_, "-d", "dummy", "-r", "44100" };
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -87,6 +89,13 @@ void TJackServer::stop()
         waitpid(pid_, &status, 0);
     }
     pid_ = -1;
+    // jackd leaves the semaphores of clients still connected when it stops behind.
+    glob_t leftovers {};
+    const std::string pattern = "/dev/shm/jack_sem.*_" + name_ + "_*";
+    if (glob(pattern.c_str(), 0, nullptr, &leftovers) == 0)
+        for (std::size_t i = 0; i < leftovers.gl_pathc; ++i)
+            unlink(leftovers.gl_pathv[i]);
+    globfree(&leftovers);
 }
 
 std::string TJackServer::uniqueName()
@@ -160,6 +169,14 @@ int TMidiReceiver::process(jack_nframes_t frames, void* argument)
     return 0;
 }
 
+void PrintTo(const TMidiReceiver::Event& event, std::ostream* out)
+{
+    *out << event.port << ":" << std::hex;
+    for (unsigned char byte : event.bytes)
+        *out << " " << static_cast<int>(byte);
+    *out << std::dec;
+}
+
 std::string TMidiReceiver::portName(int index) const
 {
     return jack_port_name(ports_.at(index));
@@ -196,3 +213,12 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 }
 
 } // namespace tavi::test
+
+#if defined(__SANITIZE_THREAD__)
+// The thread sanitizer reads this at start-up: the routing tests run with the suppressions
+// for libjack's buffer hand-over, however they are launched.
+extern "C" const char* __tsan_default_options()
+{
+    return "suppressions=" TAVI_SOURCE_DIR "/tests/routing/tsan.supp";
+}
+#endif
