@@ -8,6 +8,11 @@ set(TAVI_SANITIZER "" CACHE STRING "Sanitizer build: empty, 'address' (address +
 set_property(CACHE TAVI_SANITIZER PROPERTY STRINGS "" address thread)
 
 add_compile_options(-Wall -Wextra -Wimplicit-fallthrough)
+# GCC 12 at -O2/-O3 reports -Wrestrict inside std::string's own copies where no overlap can
+# happen (GCC bug 105651); with -Werror that breaks release builds of correct code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 if(TAVI_WERROR)
   add_compile_options(-Werror)
 endif()
