@@ -1,0 +1,146 @@
+// Speed of the recognition hook with the detector behind it, as a real-time factor: seconds
+// of audio through the effect's processReplacing per second of CPU, at 44,100 and 48,000 Hz,
+// in host blocks of 512 samples. Beside it, the same detector fed the same samples directly,
+// so the summary shows what the hook (conversion, silence test, pass-through) costs.
+
+#include "core/CTAVIguivstEx.h"
+#include "engine/TRealTimeTS107.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kBlock = 512;
+
+int benchRate = 44100;
+
+VstIntPtr benchHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    switch (opcode) {
+    case audioMasterVersion:
+        return 2400;
+    case audioMasterGetSampleRate:
+        return benchRate;
+    default:
+        return 0;
+    }
+}
+
+// One second of a chord with harmonics over a little noise, full scale about 0.5.
+std::vector<float> Music(int rate)
+{
+    std::vector<float> samples(static_cast<std::size_t>(rate));
+    const double chord[] = { 220.0, 277.18, 329.63, 440.0 };
+    std::uint32_t noise = 1;
+    for (std::size_t n = 0; n < samples.size(); ++n) {
+        const double t = static_cast<double>(n) / rate;
+        double v = 0.0;
+        for (double f : chord)
+            for (int h = 1; h <= 4; ++h)
+                v += 3000.0 / h * std::sin(2.0 * std::numbers::pi * f * h * t);
+        noise = noise * 1664525u + 1013904223u;
+        v += (static_cast<double>(noise >> 8) / 16777216.0 - 0.5) * 2000.0;
+        samples[n] = static_cast<float>(v / 30000.0);
+    }
+    return samples;
+}
+
+void HookAndDetector(benchmark::State& state, int rate)
+{
+    benchRate = rate;
+    auto* effect = new CTAVIguivstEx(benchHost);
+    AEffect* record = effect->getAeffect();
+    record->dispatcher(record, effSetBlockSize, 0, kBlock, nullptr, 0.0f);
+    record->dispatcher(record, effMainsChanged, 0, 1, nullptr, 0.0f);
+    std::vector<float> audio = Music(rate);
+    std::vector<float> output(kBlock);
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < audio.size(); at += kBlock) {
+            const std::size_t count = std::min(kBlock, audio.size() - at);
+            float* inputs[] = { audio.data() + at };
+            float* outputs[] = { output.data() };
+            record->processReplacing(record, inputs, outputs, static_cast<VstInt32>(count));
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["realtime"]
+        = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
+}
+
+void DetectorAlone(benchmark::State& state, int rate)
+{
+    // Configured as the effect configures it, fed the samples the hook would make.
+    TRealTimeTS107 detector(rate, CTAVI_vst::kA440Index, CTAVI_vst::kNotesCount);
+    detector.SetOption_Monophonic(false);
+    detector.SetOption_Equalizer(false);
+    detector.SetOption_AutoTune(false);
+    detector.SetSelectivity(0.02f);
+    detector.SetAbsoluteGate(-35.0f);
+    detector.SetRelativeGate(0.13f);
+    const std::vector<float> music = Music(rate);
+    std::vector<std::int16_t> audio(music.size());
+    for (std::size_t i = 0; i < music.size(); ++i)
+        audio[i] = static_cast<std::int16_t>(static_cast<double>(music[i]) * 30000.0);
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < audio.size(); at += kBlock) {
+            const std::size_t count = std::min(kBlock, audio.size() - at);
+            detector.OnDataReceived(audio.data() + at, count * 2);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["realtime"]
+        = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            const auto counter = run.counters.find("realtime");
+            if (!run.error_occurred && counter != run.counters.end()
+                && run.run_type == Run::RT_Iteration)
+                factors[run.benchmark_name()] = counter->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> factors;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int rate : { 44100, 48000 }) {
+        const std::string suffix = "/" + std::to_string(rate);
+        benchmark::RegisterBenchmark(("hook+detector" + suffix).c_str(), HookAndDetector, rate);
+        benchmark::RegisterBenchmark(("detector" + suffix).c_str(), DetectorAlone, rate);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::printf("\nReal-time factor (seconds of audio per second of CPU):\n");
+    for (int rate : { 44100, 48000 }) {
+        const std::string suffix = "/" + std::to_string(rate);
+        const auto hook = reporter.factors.find("hook+detector" + suffix);
+        const auto alone = reporter.factors.find("detector" + suffix);
+        if (hook == reporter.factors.end() || alone == reporter.factors.end())
+            continue;
+        std::printf("  %d Hz: hook+detector %.0fx, detector alone %.0fx, hook costs %.1f%%\n",
+            rate, hook->second, alone->second, 100.0 * (alone->second / hook->second - 1.0));
+    }
+    return 0;
+}
