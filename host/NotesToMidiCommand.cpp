@@ -2,6 +2,9 @@
 
 #include "host/CommandLine.h"
 #include "host/HostError.h"
+#include "midifile/TransMid.h"
+#include "notes/TFStream.h"
+#include "notes/TNotes.h"
 
 #include <cstdio>
 #include <string>
@@ -11,9 +14,17 @@ namespace {
 
 const char* const kHelp = R"(Usage: tavi notes-to-midi FILE.tnotes OUT.mid
 
-Reads a notes file and writes its notes as a Standard MIDI File through the plug-in's own
-MIDI file export (tracks, programs, channels, tempo, time and key signature, and the bars as
-a tempo map).
+Reads a notes file and writes its notes as a Standard MIDI File (format 1, 120 ticks per
+quarter note) through the plug-in's own MIDI file export: one MIDI track per note track,
+with its name; program changes, channels and velocities of the notes; the document's
+copyright, tempo, time and key signature in the first track. Notes that are disabled,
+excluded or skipped, or on a channel outside 1..16, are left out.
+
+When the document has bars, they serve as a tempo map: each bar gets the tempo that makes
+it last as long as it does (changes of 2% or less are ignored), and a first bar shorter than
+half a second is lengthened to the second bar's length by moving every note later.
+
+OUT.mid is replaced only once the whole file was written.
 
 Options:
   --help   show this text
@@ -29,5 +40,18 @@ int runNotesToMidiCommand(const std::vector<std::string>& args)
         return 0;
     }
     line.expectPositional(2, 2);
-    throw HostError("converting notes files to MIDI is not available yet");
+    const std::string& input = line.positional()[0];
+    const std::string& output = line.positional()[1];
+
+    TNotes notes;
+    std::string error;
+    if (!TFStream::Load(input.c_str(), notes, error))
+        throw HostError(error);
+    // The plug-in pads a short first bar when it saves its recording; do the same.
+    const bool padFirstBar = true;
+    if (!TFStream::SaveWith(
+            output.c_str(),
+            [&](TBaseStream& stream) { Notes::transmid(notes, stream, padFirstBar); }, error))
+        throw HostError(error);
+    return 0;
 }
