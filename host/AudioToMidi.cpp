@@ -1,0 +1,70 @@
+#include "host/AudioToMidi.h"
+
+#include "host/AudioFile.h"
+#include "host/HostError.h"
+#include "host/PluginHost.h"
+#include "midifile/MidiNames.h"
+#include "midifile/TransMid.h"
+#include "notes/TFStream.h"
+#include "notes/TNotes.h"
+
+AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioToMidiSettings& s)
+{
+    AudioFileReader reader(inputPath);
+    PluginHost host(s.pluginPath, static_cast<float>(reader.sampleRate()), s.blockSize);
+    for (const auto& [index, text] : s.parameters) {
+        if (index >= host.numParams() || !host.setParameterFromText(index, text))
+            throw UsageError("the plug-in refused '" + text + "' for its parameter \""
+                + host.parameterName(index) + "\"");
+    }
+
+    std::vector<float> input(static_cast<std::size_t>(s.blockSize));
+    std::vector<float> output(static_cast<std::size_t>(s.blockSize));
+    host.resume();
+    int got = 0;
+    std::int64_t blocks = 0;
+    while ((got = reader.read(input.data(), s.blockSize)) > 0) {
+        host.processBlock(input.data(), output.data(), got);
+        if (s.progress && ++blocks % 256 == 0)
+            s.progress(host.samplesStreamed(), reader.frames());
+    }
+    if (s.progress)
+        s.progress(host.samplesStreamed(), reader.frames());
+
+    AudioToMidiResult result;
+    result.sampleRate = reader.sampleRate();
+    result.samples = host.samplesStreamed();
+    result.pluginName = host.effectName();
+
+    // The events sent while the material played. What the plug-in sends when it is
+    // suspended afterwards only ends notes that were still sounding when the audio ended,
+    // and those end at the end of the audio.
+    EventNoteCollector collector;
+    for (const CollectedMidiEvent& e : host.midiEvents())
+        collector.add(e.position(), e.bytes[0], e.bytes[1], e.bytes[2]);
+    collector.finish(result.samples);
+    result.notes = collector.notes();
+    host.suspend();
+    return result;
+}
+
+void writeNotesMidiFile(const std::string& path, const AudioToMidiResult& result)
+{
+    TNotes document;
+    document.Copyright = CopyrightMsg;
+    appendEventNotes(result.notes, result.sampleRate, document);
+    std::string error;
+    const bool written = TFStream::SaveWith(
+        path.c_str(), [&](TBaseStream& stream) { Notes::transmid(document, stream, true); }, error);
+    if (!written)
+        throw HostError(path + ": " + error);
+}
+
+void writeNotesCsv(std::FILE* out, const AudioToMidiResult& result)
+{
+    std::fprintf(out, "onset_s,offset_s,key,velocity,channel\n");
+    const double rate = result.sampleRate > 0 ? result.sampleRate : 1;
+    for (const EventNote& n : result.notes)
+        std::fprintf(out, "%.6f,%.6f,%d,%d,%d\n", static_cast<double>(n.begin) / rate,
+            static_cast<double>(n.end) / rate, n.key, n.velocity, n.channel);
+}

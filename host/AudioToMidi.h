@@ -1,0 +1,41 @@
+#pragma once
+
+#include "host/EventNotes.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The whole path from an audio file to notes: decode the file, stream it through a VST 2
+// plug-in as a host does during playback, and pair the MIDI events the plug-in sends into
+// notes dated to the sample. Parameters are set from text through the plug-in's own
+// string2parameter, as a host's text entry does. Used by "tavi convert" and its benchmark.
+struct AudioToMidiSettings {
+    std::string pluginPath; // the plug-in's shared object
+    int blockSize = 512; // samples per processReplacing call
+    // Parameter index and text, applied in order before streaming.
+    std::vector<std::pair<int, std::string>> parameters;
+    // Called now and then with the samples streamed so far and the total.
+    std::function<void(std::int64_t done, std::int64_t total)> progress;
+};
+
+struct AudioToMidiResult {
+    std::vector<EventNote> notes;
+    int sampleRate = 0;
+    std::int64_t samples = 0; // samples streamed: the length of the material
+    std::string pluginName;
+};
+
+// Throws HostError for unreadable input or a plug-in that cannot be loaded, and UsageError
+// for a parameter text the plug-in refuses.
+AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioToMidiSettings& s);
+
+// Writes the notes as a Standard MIDI File (one track, tempo 120, the copyright notice of our
+// recordings). The file is replaced only once it is complete; nothing is left behind on
+// failure (HostError naming the file).
+void writeNotesMidiFile(const std::string& path, const AudioToMidiResult& result);
+
+// One line per note: onset and offset in seconds, MIDI key, velocity, channel.
+void writeNotesCsv(std::FILE* out, const AudioToMidiResult& result);
