@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-// The helpers below pass 64-byte vectors by value; they are always inlined into one
+// The helpers below pass vectors by value; they are always inlined into one
 // function of one target, so the ABI change GCC warns about never crosses a call.
 #if defined(__clang__)
 #pragma clang diagnostic ignored "-Wpsabi"
@@ -12,17 +12,19 @@
 
 namespace {
 
-// Notes handled together: one AVX-512 register, two AVX2 or four SSE registers. The
-// vector types below are the compiler's generic vectors; each target variant lowers them
-// to its own registers, so one body serves every instruction set, and every operation is
-// elementwise and in the same order as AdvanceResonator: each lane computes exactly what
-// the scalar reference computes for that note.
-constexpr int kGroup = 16;
-typedef std::uint32_t TU32x16 __attribute__((vector_size(64)));
-typedef std::int32_t TI32x16 __attribute__((vector_size(64)));
-typedef float TF32x16 __attribute__((vector_size(64)));
+// Generic vectors of W lanes; each target variant instantiates the body with the width of
+// its own registers (4 lanes for SSE, 8 for AVX2, 16 for AVX-512), so the compiler maps
+// every vector operation onto one instruction. Every operation is elementwise and in the
+// same order as AdvanceResonator: each lane computes exactly what the scalar reference
+// computes for that note.
+template <int W>
+struct TLanes {
+    typedef std::uint32_t U __attribute__((vector_size(4 * W)));
+    typedef std::int32_t I __attribute__((vector_size(4 * W)));
+    typedef float F __attribute__((vector_size(4 * W)));
+};
 
-// Unaligned loads and stores; the memcpy compiles to one vector move per register.
+// Unaligned loads and stores; the memcpy compiles to one vector move.
 template <typename V, typename T>
 [[gnu::always_inline]] inline V Load(const T* p) noexcept
 {
@@ -37,51 +39,51 @@ template <typename V, typename T>
     std::memcpy(p, &v, sizeof v);
 }
 
+template <int W>
 [[gnu::always_inline]] inline void BlockKernelBody(const TResonatorKoefs& k,
                                                    const std::int16_t* samples, int from,
                                                    float energyLeak,
                                                    TResonatorState st) noexcept
 {
-    const int padded = k.PaddedCount;
+    using U = typename TLanes<W>::U;
+    using I = typename TLanes<W>::I;
+    using F = typename TLanes<W>::F;
+    const int padded = k.PaddedCount; // a multiple of every W
     const int last = k.Decimation - 1;
     const auto xLast = static_cast<std::uint32_t>(static_cast<std::int32_t>(samples[last]));
-    for (int c = 0; c < padded; c += kGroup) {
+    for (int c = 0; c < padded; c += W) {
         // The group's accumulators stay in registers while the block's samples go by.
-        TU32x16 re = Load<TU32x16>(st.AccRe + c);
-        TU32x16 im = Load<TU32x16>(st.AccIm + c);
+        U re = Load<U>(st.AccRe + c);
+        U im = Load<U>(st.AccIm + c);
         for (int j = from; j < last; ++j) {
             const auto x = static_cast<std::uint32_t>(static_cast<std::int32_t>(samples[j]));
             const std::size_t row = static_cast<std::size_t>(j) * padded + c;
-            re += x * Load<TU32x16>(k.CosRows.Data() + row);
-            im += x * Load<TU32x16>(k.SinRows.Data() + row);
+            re += x * Load<U>(k.CosRows.Data() + row);
+            im += x * Load<U>(k.SinRows.Data() + row);
         }
-        re += xLast * Load<TU32x16>(k.ReScale.Data() + c);
+        re += xLast * Load<U>(k.ReScale.Data() + c);
 
-        const TF32x16 fr = __builtin_convertvector(reinterpret_cast<TI32x16&>(re), TF32x16);
-        const TF32x16 fi = __builtin_convertvector(reinterpret_cast<TI32x16&>(im), TF32x16);
-        const TF32x16 X = Load<TF32x16>(st.StateX + c);
-        const TF32x16 Y = Load<TF32x16>(st.StateY + c);
-        const TF32x16 nx = Load<TF32x16>(k.StepXX.Data() + c) * X +
-                           Load<TF32x16>(k.StepXY.Data() + c) * Y +
-                           Load<TF32x16>(k.InReX.Data() + c) * fr +
-                           Load<TF32x16>(k.InImX.Data() + c) * fi;
-        const TF32x16 ny = Load<TF32x16>(k.StepYX.Data() + c) * X +
-                           Load<TF32x16>(k.StepYY.Data() + c) * Y +
-                           Load<TF32x16>(k.InReY.Data() + c) * fr +
-                           Load<TF32x16>(k.InImY.Data() + c) * fi;
+        const F fr = __builtin_convertvector(reinterpret_cast<I&>(re), F);
+        const F fi = __builtin_convertvector(reinterpret_cast<I&>(im), F);
+        const F X = Load<F>(st.StateX + c);
+        const F Y = Load<F>(st.StateY + c);
+        const F nx = Load<F>(k.StepXX.Data() + c) * X + Load<F>(k.StepXY.Data() + c) * Y +
+                     Load<F>(k.InReX.Data() + c) * fr + Load<F>(k.InImX.Data() + c) * fi;
+        const F ny = Load<F>(k.StepYX.Data() + c) * X + Load<F>(k.StepYY.Data() + c) * Y +
+                     Load<F>(k.InReY.Data() + c) * fr + Load<F>(k.InImY.Data() + c) * fi;
         Store(st.StateX + c, nx);
         Store(st.StateY + c, ny);
-        const TF32x16 e = energyLeak * Load<TF32x16>(st.Energy + c) + nx * nx + ny * ny;
+        const F e = energyLeak * Load<F>(st.Energy + c) + nx * nx + ny * ny;
         Store(st.Energy + c, e);
-        Store(st.AccRe + c, TU32x16{});
-        Store(st.AccIm + c, TU32x16{});
+        Store(st.AccRe + c, U{});
+        Store(st.AccIm + c, U{});
     }
 }
 
 void BlockKernelBaseline(const TResonatorKoefs& k, const std::int16_t* samples, int from,
                          float energyLeak, TResonatorState st) noexcept
 {
-    BlockKernelBody(k, samples, from, energyLeak, st);
+    BlockKernelBody<4>(k, samples, from, energyLeak, st);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -92,21 +94,21 @@ void BlockKernelBaseline(const TResonatorKoefs& k, const std::int16_t* samples, 
                                                 const std::int16_t* samples, int from,
                                                 float energyLeak, TResonatorState st) noexcept
 {
-    BlockKernelBody(k, samples, from, energyLeak, st);
+    BlockKernelBody<4>(k, samples, from, energyLeak, st);
 }
 
 [[gnu::target("avx2")]] void BlockKernelAvx2(const TResonatorKoefs& k,
                                              const std::int16_t* samples, int from,
                                              float energyLeak, TResonatorState st) noexcept
 {
-    BlockKernelBody(k, samples, from, energyLeak, st);
+    BlockKernelBody<8>(k, samples, from, energyLeak, st);
 }
 
 [[gnu::target("avx512f")]] void BlockKernelAvx512(const TResonatorKoefs& k,
                                                   const std::int16_t* samples, int from,
                                                   float energyLeak, TResonatorState st) noexcept
 {
-    BlockKernelBody(k, samples, from, energyLeak, st);
+    BlockKernelBody<16>(k, samples, from, energyLeak, st);
 }
 #endif
 

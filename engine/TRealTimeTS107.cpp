@@ -50,6 +50,7 @@ TRealTimeTS107::TRealTimeTS107(int sampleRate, int a440Index, int notesCount,
                     &HarmonicRhs})
         a->Resize(notes);
     EqKoef.Resize(notes);
+    UnmixWork.Resize(notes + 2 * kUnmixMargin);
     EqKoef2.Resize(notes);
     PublishedIntensity.Resize(notes);
     PublishedState.Resize(notes);

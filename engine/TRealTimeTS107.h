@@ -179,6 +179,10 @@ private:
     int BlockFill = 0;                      // samples of the block received so far
     int BlockFlushed = 0;                   // of those, already in AccRe/AccIm
 
+    // The unmixing's working copy of the intensities with kUnmixMargin zeros on each side.
+    static constexpr int kUnmixMargin = 24;
+    TAutoArray<float> UnmixWork;
+
     TAutoArray<std::atomic<float>> PublishedIntensity;
     TAutoArray<std::atomic<bool>> PublishedState;
 };

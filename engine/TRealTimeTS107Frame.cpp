@@ -142,50 +142,41 @@ void TRealTimeTS107::UnmixHarmonics() noexcept
             HarmonicRhs[j] = U[j];
     }
 
+    // The sweeps run on a copy framed by 24 zeros on either side, so that neighbours
+    // outside the bank drop out without a test, and the neighbour terms are added as a
+    // tree, which keeps the chain from one note to the next short.
+    float* const W = UnmixWork.Data() + kUnmixMargin;
+    for (int j = 0; j < N; ++j)
+        W[j] = F[j];
+    auto project = [&](int j, float v) { W[j] = v < 0.0f ? 0.0f : std::min(v, U[j]); };
+    const int endA = N - 24, endB = N - 19, endC = N - 12;
     for (int sweep = 0; sweep < 10; ++sweep) {
-        for (int j = 0; j < N; ++j) {
-            float sum = 0.0f;
-            if (j <= N - 25) {
-                // Offsets below note 0 drop out; those above always lie inside the bank.
-                if (j >= 5)
-                    sum += w.N4_5 * F[j - 5];
-                sum += w.N4_5 * F[j + 5];
-                if (j >= 7)
-                    sum += w.N4_7 * F[j - 7];
-                sum += w.N4_7 * F[j + 7];
-                if (j >= 12)
-                    sum += w.N4_12 * F[j - 12];
-                sum += w.N4_12 * F[j + 12];
-                if (j >= 19)
-                    sum += w.N4_19 * F[j - 19];
-                sum += w.N4_19 * F[j + 19];
-                if (j >= 24)
-                    sum += w.N4_24 * F[j - 24];
-                sum += w.N4_24 * F[j + 24];
-            } else if (j <= N - 20) {
-                sum += w.N3_5 * F[j - 5];
-                sum += w.N3_7 * F[j - 7];
-                sum += w.N3_7 * F[j + 7];
-                sum += w.N3_down12 * F[j - 12];
-                sum += w.N3_up12 * F[j + 12];
-                sum += w.N3_19 * F[j - 19];
-                sum += w.N3_19 * F[j + 19];
-                sum += w.N3_24 * F[j - 24];
-            } else if (j <= N - 13) {
-                sum += w.N2_7 * F[j - 7];
-                sum += w.N2_down12 * F[j - 12];
-                sum += w.N2_up12 * F[j + 12];
-                sum += w.N2_19 * F[j - 19];
-                sum += w.N2_24 * F[j - 24];
-            } else {
-                sum += w.N1_12 * F[j - 12];
-                sum += w.N1_19 * F[j - 19];
-                sum += w.N1_24 * F[j - 24];
-            }
-            const float v = HarmonicRhs[j] - sum;
-            F[j] = v < 0.0f ? 0.0f : std::min(v, U[j]);
+        for (int j = 0; j < endA; ++j) {
+            const float up = (w.N4_5 * W[j + 5] + w.N4_7 * W[j + 7]) +
+                             (w.N4_12 * W[j + 12] + (w.N4_19 * W[j + 19] + w.N4_24 * W[j + 24]));
+            const float down = (w.N4_12 * W[j - 12] + (w.N4_19 * W[j - 19] + w.N4_24 * W[j - 24])) +
+                               (w.N4_7 * W[j - 7] + w.N4_5 * W[j - 5]);
+            project(j, HarmonicRhs[j] - (up + down));
+        }
+        for (int j = endA; j < endB; ++j) {
+            const float up = w.N3_7 * W[j + 7] + (w.N3_up12 * W[j + 12] + w.N3_19 * W[j + 19]);
+            const float down = (w.N3_down12 * W[j - 12] + (w.N3_19 * W[j - 19] + w.N3_24 * W[j - 24])) +
+                               (w.N3_7 * W[j - 7] + w.N3_5 * W[j - 5]);
+            project(j, HarmonicRhs[j] - (up + down));
+        }
+        for (int j = endB; j < endC; ++j) {
+            const float up = w.N2_up12 * W[j + 12];
+            const float down = (w.N2_19 * W[j - 19] + w.N2_24 * W[j - 24]) +
+                               (w.N2_down12 * W[j - 12] + w.N2_7 * W[j - 7]);
+            project(j, HarmonicRhs[j] - (up + down));
+        }
+        for (int j = endC; j < N; ++j) {
+            const float down = w.N1_24 * W[j - 24] + (w.N1_19 * W[j - 19] + w.N1_12 * W[j - 12]);
+            project(j, HarmonicRhs[j] - down);
         }
     }
+    for (int j = 0; j < N; ++j)
+        F[j] = W[j];
 }
 
 void TRealTimeTS107::SpectrumAmplitudeMulEqualizer() noexcept
