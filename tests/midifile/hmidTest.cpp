@@ -285,9 +285,7 @@ TEST(hmid, TrackDataBeyondTwentyFourBitsGetsItsFullChunkLength)
     // file has room for; a reader then finds the end of the track where it is.
     hmid midi;
     const std::size_t events = (1u << 24) / 4 + 10;
-    hmid::Bytes& data = midi.Tracks.emplace_back().Data;
-    for (std::size_t i = 0; i < events; ++i)
-        data.insert(data.end(), { 0x00, 0x80, 0x3C, 0x00 });
+    midi.Tracks.emplace_back().Data.assign(events * 4, 0x00); // only the length matters here
     const std::size_t track1 = HeaderSize + ChunkHeadSize + PrefixSize + 4;
     CountingStream stream(track1 + 8);
     midi.buildMidi(stream);
