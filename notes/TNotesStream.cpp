@@ -10,14 +10,17 @@
 // A notes file comes from outside. Before anything reaches the model the reader refuses,
 // with "Invalid data format": a zero time base, a negative note count, a record on track 0
 // (tracks are 1..255), a record that ends before it begins, a time that does not fit note
-// time once converted to the 22050 Hz clock, and a tempo that is not a positive finite
-// number. Counts and lengths larger than the bytes left are read errors, never allocations.
+// time once converted to the 22050 Hz clock, notes so overlapped that the sounding lists
+// would pass MaxSoundingEntries, and a tempo that is not a positive finite number. Counts and lengths larger than the bytes left are read errors, never allocations.
 
 #include "notes/TBaseStream.h"
 #include "notes/TNotes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -26,6 +29,55 @@ constexpr std::uint32_t SkippedBit = 1u << 1;
 constexpr std::uint32_t EnabledBit = 1u << 2;
 constexpr std::uint32_t MarkedBit = 1u << 3;
 constexpr TStreamPos NoteRecordSize = 24;
+
+// The main map keeps, for every event, the list of notes sounding after it; the key maps keep
+// at most as much again. A file of notes that nearly all overlap would make those lists
+// quadratic in its size (100,000 such notes: 10^10 entries), so the reader refuses data
+// whose lists would pass this many entries (256 MiB of pointers); a recording of 100,000
+// notes with all 84 keys always sounding needs about 17 million.
+constexpr std::uint64_t MaxSoundingEntries = std::uint64_t(1) << 25;
+
+struct NoteRecord {
+    TNoteTime begin = 0;
+    TNoteTime end = 0;
+    std::uint8_t midiNote = 0;
+    std::int32_t volume = 0;
+    std::uint8_t program = 0;
+    std::uint8_t track = 0;
+    std::uint8_t channel = 0;
+    std::uint32_t flags = 0;
+};
+
+// The total length of the main map's sounding lists once the records are inserted.
+std::uint64_t SoundingEntries(const std::vector<NoteRecord>& records)
+{
+    // (time, kind): a note-off (0) comes before a note-on (1) at the same time.
+    std::vector<std::pair<TNoteTime, int>> events;
+    events.reserve(records.size() * 2);
+    for (const NoteRecord& r : records) {
+        // The times InsertNote will store.
+        TNoteTime begin = r.begin;
+        TNoteTime end = r.end;
+        if (end <= begin) {
+            if (begin == MaxNoteTime)
+                begin = MaxNoteTime - 1;
+            end = begin + 1;
+        }
+        events.emplace_back(begin, 1);
+        events.emplace_back(end, 0);
+    }
+    std::sort(events.begin(), events.end());
+    std::uint64_t total = 0;
+    std::uint64_t sounding = 0;
+    for (const auto& event : events) {
+        if (event.second)
+            ++sounding;
+        else
+            --sounding;
+        total += sounding;
+    }
+    return total;
+}
 
 [[noreturn]] void ThrowInvalid() { throw std::runtime_error(InvalidFormatMessage); }
 
@@ -74,8 +126,6 @@ void TNotes::ReadFrom(TBaseStream& stream)
     stream >> timeBase >> count;
     if (timeBase == 0 || std::int32_t(count) < 0)
         ThrowInvalid();
-    if (TStreamPos(count) * NoteRecordSize > stream.BytesLeft())
-        TBaseStream::ThrowReadError();
     ReadFrom0(stream, std::int32_t(count), timeBase);
 
     stream >> Tracks;
@@ -99,29 +149,38 @@ void TNotes::ReadFrom(TBaseStream& stream)
 
 void TNotes::ReadFrom0(TBaseStream& stream, std::int32_t count, std::uint32_t timeBase)
 {
-    ClearAll();
-    for (std::int32_t i = 0; i < count; ++i) {
+    if (count < 0 || timeBase == 0)
+        ThrowInvalid();
+    if (TStreamPos(count) * NoteRecordSize > stream.BytesLeft())
+        TBaseStream::ThrowReadError();
+    // Every record is read and checked before the document changes.
+    std::vector<NoteRecord> records(static_cast<std::size_t>(count));
+    for (NoteRecord& r : records) {
         std::uint32_t begin = 0;
         std::uint32_t end = 0;
-        std::uint8_t midiNote = 0;
         std::uint32_t volume = 0;
-        std::uint8_t program = 0;
-        std::uint8_t track = 0;
-        std::uint8_t channel = 0;
         std::uint32_t userData = 0;
-        std::uint32_t flags = 0;
-        stream >> begin >> end >> midiNote >> volume >> program >> track >> channel >> userData
-            >> flags;
+        stream >> begin >> end >> r.midiNote >> volume >> r.program >> r.track >> r.channel
+            >> userData >> r.flags;
         // Track 0 is reserved (it counts no notes) and the model refuses it: the record is
         // invalid data, not something to insert.
-        if (track == 0 || end < begin)
+        if (r.track == 0 || end < begin)
             ThrowInvalid();
-        TNote* note = InsertNote(ToNoteTime(begin, timeBase), ToNoteTime(end, timeBase),
-            std::uint8_t(midiNote - 24), std::int32_t(volume), program, track, channel);
+        r.begin = ToNoteTime(begin, timeBase);
+        r.end = ToNoteTime(end, timeBase);
+        r.volume = std::int32_t(volume);
         // The user word is read and not kept.
-        note->SetExcluded((flags & ExcludedBit) != 0);
-        note->SetSkipped((flags & SkippedBit) != 0);
-        note->SetEnabled((flags & EnabledBit) != 0);
-        note->SetMarked((flags & MarkedBit) != 0);
+    }
+    if (SoundingEntries(records) > MaxSoundingEntries)
+        ThrowInvalid();
+
+    ClearAll();
+    for (const NoteRecord& r : records) {
+        TNote* note = InsertNote(r.begin, r.end, std::uint8_t(r.midiNote - 24), r.volume,
+            r.program, r.track, r.channel);
+        note->SetExcluded((r.flags & ExcludedBit) != 0);
+        note->SetSkipped((r.flags & SkippedBit) != 0);
+        note->SetEnabled((r.flags & EnabledBit) != 0);
+        note->SetMarked((r.flags & MarkedBit) != 0);
     }
 }

@@ -262,6 +262,21 @@ TEST(TNotesFormat, RefusesMalformedStreamsWithTheirMessage)
     EXPECT_EQ(ReadError(inf.data), invalid);
 }
 
+TEST(TNotesFormat, RefusesNotesSoOverlappedThatTheirListsWouldExplode)
+{
+    // 6000 notes all sounding together: 36 million sounding-list entries per map from a
+    // 144 KB file. The document is left as it was.
+    Builder b;
+    b.Header(1, 22050, 6000);
+    for (int i = 0; i < 6000; ++i)
+        b.Note(std::uint32_t(i), 10000000);
+    b.Tail();
+    TNotes notes;
+    notes.InsertNote(0, 1, 1, 0, 0, 1, 1);
+    EXPECT_EQ(ReadError(b.data, notes), "Invalid data format");
+    EXPECT_EQ(notes.AllNotes.size(), 1u);
+}
+
 TEST(TNotesFormat, RefusesAStreamCutAnywhere)
 {
     TNotes original;
