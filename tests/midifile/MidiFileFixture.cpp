@@ -97,3 +97,117 @@ std::string runCommand(const std::string& command, int& status)
     status = pclose(pipe);
     return output;
 }
+
+namespace {
+
+struct SmfReader {
+    const ByteVector& bytes;
+    std::size_t pos = 0;
+    std::size_t end;
+
+    bool has(std::size_t n) const { return pos + n <= end; }
+    unsigned long number(int n)
+    {
+        unsigned long v = 0;
+        for (int i = 0; i < n; ++i)
+            v = v << 8 | bytes[pos++];
+        return v;
+    }
+    // false when the quantity runs past the end or over four bytes
+    bool varLen(unsigned long& v)
+    {
+        v = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (!has(1))
+                return false;
+            const unsigned char b = bytes[pos++];
+            v = v << 7 | (b & 0x7F);
+            if ((b & 0x80) == 0)
+                return true;
+        }
+        return false;
+    }
+};
+
+std::string trackProblem(SmfReader& r)
+{
+    bool ended = false;
+    while (r.pos < r.end) {
+        const std::size_t at = r.pos;
+        const std::string where = " at byte " + std::to_string(at);
+        if (ended)
+            return "events after the end of track" + where;
+        unsigned long delta;
+        if (!r.varLen(delta))
+            return "bad delta" + where;
+        if (!r.has(1))
+            return "delta without event" + where;
+        const unsigned char status = r.bytes[r.pos++];
+        if (status < 0x80)
+            return "data byte where a status byte belongs" + where;
+        if (status == 0xFF) {
+            if (!r.has(1))
+                return "cut meta event" + where;
+            const unsigned char type = r.bytes[r.pos++];
+            unsigned long length;
+            if (type >= 0x80 || !r.varLen(length) || !r.has(length))
+                return "bad meta event" + where;
+            const std::size_t data = r.pos;
+            r.pos += length;
+            if (type == 0x2F) {
+                if (length != 0)
+                    return "end of track with data" + where;
+                ended = true;
+            } else if (type == 0x51 && length != 3) {
+                return "tempo of length " + std::to_string(length) + where;
+            } else if (type == 0x58 && length != 4) {
+                return "time signature of length " + std::to_string(length) + where;
+            } else if (type == 0x59) {
+                const int sharps = static_cast<signed char>(r.bytes[data]);
+                if (length != 2 || sharps < -7 || sharps > 7 || r.bytes[data + 1] > 1)
+                    return "bad key signature" + where;
+            }
+            continue;
+        }
+        if (status >= 0xF0)
+            return "system event" + where;
+        const int dataBytes = (status & 0xE0) == 0xC0 ? 1 : 2;
+        if (!r.has(dataBytes))
+            return "cut channel event" + where;
+        for (int i = 0; i < dataBytes; ++i)
+            if (r.bytes[r.pos++] >= 0x80)
+                return "data byte above 127" + where;
+    }
+    return ended ? "" : "no end of track";
+}
+
+} // namespace
+
+std::string smfProblem(const ByteVector& file)
+{
+    SmfReader r { file, 0, file.size() };
+    if (!r.has(14) || std::string(file.begin(), file.begin() + 4) != "MThd")
+        return "no header";
+    r.pos = 4;
+    if (r.number(4) != 6 || r.number(2) != 1)
+        return "header is not format 1 of length 6";
+    const unsigned long tracks = r.number(2);
+    if (r.number(2) == 0)
+        return "zero division";
+    for (unsigned long t = 0; t < tracks; ++t) {
+        r.end = file.size();
+        if (!r.has(8) || std::string(file.begin() + r.pos, file.begin() + r.pos + 4) != "MTrk")
+            return "track " + std::to_string(t) + " missing";
+        r.pos += 4;
+        const unsigned long length = r.number(4);
+        if (!r.has(length))
+            return "track " + std::to_string(t) + " longer than the file";
+        r.end = r.pos + length;
+        const std::string problem = trackProblem(r);
+        if (!problem.empty())
+            return "track " + std::to_string(t) + ": " + problem;
+    }
+    if (r.pos != file.size())
+        return "bytes after the last announced track";
+    return "";
+}

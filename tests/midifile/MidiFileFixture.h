@@ -27,3 +27,10 @@ void writeFile(const std::string& path, const ByteVector& bytes);
 
 // Runs a shell command; returns its standard output and stores its exit status.
 std::string runCommand(const std::string& command, int& status);
+
+// Walks a whole Standard MIDI File as a strict reader would: header, chunk lengths, every
+// event with its status byte (this writer uses no running status), data bytes below 0x80,
+// variable-length quantities of at most four bytes, meta-event lengths, key and time
+// signature ranges, and an end of track that closes every track exactly at its chunk's end.
+// Answers "" for a valid file, else what is wrong and where.
+std::string smfProblem(const ByteVector& file);
