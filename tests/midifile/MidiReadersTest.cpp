@@ -158,7 +158,7 @@ struct Expected {
 // Writes the document's file, reads it with both readers and checks what they found.
 ReadFile roundTrip(const TNotes& notes, const std::string& name, const Expected& expected)
 {
-    const std::string path = scratchFolder("readers") + "/" + name + ".mid";
+    const std::string path = scratchFolder("readers-" + name) + "/" + name + ".mid";
     writeFile(path, convertToFile(notes));
     ReadFile mido = readWithMido(path);
     ReadFile csv = readWithMidicsv(path);
