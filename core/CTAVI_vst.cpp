@@ -1,10 +1,12 @@
 #include "core/CTAVI_vst.h"
 
 #include "core/HostCanDos.h"
+#include "core/HostMidiEvents.h"
 #include "core/LevelBytes.h"
 #include "core/SampleConversion.h"
 #include "platform/DebugOut.h"
 #include "platform/MemLog.h"
+#include "routing/TVSTMIDIOut.h"
 
 #include <cmath>
 #include <cstring>
@@ -53,19 +55,21 @@ CTAVI_vst::CTAVI_vst(audioMasterCallback callback, VstInt32 params)
     for (auto& value : paramValues)
         value.store(0.0f, std::memory_order_relaxed);
 
-    // Routing: create the host MIDI output here (TVSTMIDIOut(this)).
+    hostMidiOut = new TVSTMIDIOut(this);
 
     detector.SetOption_Monophonic(false);
     detector.SetOption_Equalizer(false);
     detector.SetOption_AutoTune(false);
     detector.SetSelectivity(0.02f);
 
-    // Routing: make the recorder the detector's FrameHandler, call its Init(&detector) and
-    // set its active flag here.
+    detector.FrameHandler = &recorder;
+    recorder.Init(&detector);
+    recorder.active = true;
 
     // The host's version is asked as hosts expect a plug-in to; the answer changes nothing.
     getMasterVersion();
-    // Routing: add the host MIDI output to the recorder's listeners here (the first one).
+    // The first listener; attaching sends the host the current program change.
+    recorder.addListener(hostMidiOut);
     canHostDo("receiveVstMidiEvent");
 
     setParameter(kParamVelocity, kDefaultVelocity);
@@ -97,7 +101,7 @@ bool CTAVI_vst::applyBaseParameter(VstInt32 index, float value)
         detector.SetAbsoluteGate(value * -40.0f);
         break;
     case kParamVelocity:
-        // Routing: the recorder's MIDI volume := velocityOf(value).
+        recorder.SetMidiVolume(velocityOf(value));
         break;
     default:
         break;
@@ -234,7 +238,7 @@ void CTAVI_vst::suspend()
     if (suspended.exchange(1, std::memory_order_relaxed))
         return;
     detector.Reset();
-    // Routing: close the host MIDI output and call the recorder's OnWaveStopped() here.
+    stopOutputs();
 }
 
 void CTAVI_vst::suspendBySilence() noexcept
@@ -242,14 +246,35 @@ void CTAVI_vst::suspendBySilence() noexcept
     if (suspended.exchange(1, std::memory_order_relaxed))
         return;
     detector.Reset();
-    // Routing: close the host MIDI output and call the recorder's OnWaveStopped() here.
+    stopOutputs();
+}
+
+void CTAVI_vst::stopOutputs() noexcept
+{
+    hostMidiOut->Close();
+    // The reset dropped the detector's partial frame, whose samples are already counted as
+    // processed: the host output's clock restarts from the processed count, so that the
+    // next frame (ending one frame length later) is dated where the detector decides it.
+    hostMidiOut->ResyncPosition();
+    recorder.OnWaveStopped();
+}
+
+void CTAVI_vst::sendMidiToHost(unsigned long word, std::int32_t deltaFrames) noexcept
+{
+    VstMidiEvent event = makeVstMidiEvent(word, deltaFrames);
+    VstEvents events {};
+    events.numEvents = 1;
+    events.reserved = 0;
+    events.events[0] = reinterpret_cast<VstEvent*>(&event);
+    sendVstEventsToHost(&events);
 }
 
 void CTAVI_vst::internal_resume() noexcept
 {
     if (!suspended.exchange(0, std::memory_order_relaxed))
         return;
-    // Routing: open the host MIDI output here when host output is enabled.
+    if (hostOutputEnabled.load(std::memory_order_relaxed))
+        hostMidiOut->Open();
 }
 
 void CTAVI_vst::resume()

@@ -3,11 +3,15 @@
 #include "core/AudioEffectX.h"
 #include "core/BaseParameters.h"
 #include "engine/TRealTimeTS107.h"
+#include "routing/IHostMidiSink.h"
+#include "routing/TNoteRecorder.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+class TVSTMIDIOut;
 
 // The effect at its base level: a pass-through with a listener attached. It answers the
 // host's questions about identity and capabilities, keeps the three base parameters
@@ -18,7 +22,7 @@
 // Threads: the audio entries, `recognize`, `suspendBySilence` and `internal_resume` run on
 // the host's audio thread; everything else on the host's or the editor's user-interface
 // thread unless noted.
-class CTAVI_vst : public AudioEffectX {
+class CTAVI_vst : public AudioEffectX, public IHostMidiSink {
 public:
     // The unique ID "TAV1" under which hosts store the effect's settings.
     static constexpr VstInt32 kUniqueID = vstFourCC('T', 'A', 'V', '1');
@@ -101,8 +105,9 @@ public:
     // smoothed maximum, 255 for a sounding note. Editor thread.
     void getIntenseToVector(std::vector<unsigned char>& levels);
     float getMaxIntense() const { return maxIntense; }
-    // Samples handed to the detector so far. Any thread.
-    std::int64_t getSamplesProcessed() const noexcept
+    // Samples handed to the detector so far (before the current block while the detector
+    // runs). Any thread.
+    std::int64_t getSamplesProcessed() const noexcept override
     {
         return samplesProcessed.load(std::memory_order_relaxed);
     }
@@ -116,6 +121,14 @@ public:
 
     // The detector, for tests and the editor's tuning pages.
     TRealTimeTS107& getDetector() { return detector; }
+    // The note recorder and the host MIDI output (owned by the recorder).
+    TNoteRecorder& getRecorder() { return recorder; }
+    TVSTMIDIOut* getHostMidiOut() { return hostMidiOut; }
+
+    // Sends one MIDI message to the host at once as a one-event list, deltaFrames samples
+    // into the current block; the host's answer is not looked at. The records live on the
+    // stack: nothing is allocated. Audio thread for notes; any thread for program changes.
+    void sendMidiToHost(unsigned long word, std::int32_t deltaFrames) noexcept override;
     // Samples the 16-bit buffer holds. Any thread.
     int getSampleBufferCapacity() const
     {
@@ -130,12 +143,17 @@ protected:
     // The recognition hook's work for one block, shared by the effect classes that install
     // it: silence count and suspend, resume, conversion and detector. Audio thread.
     void recognizeBlock(const float* samples, long n) noexcept;
+    // After a detector reset: closes the host MIDI output, brings its clock back in step with
+    // the processed samples and stops the recorder's listeners. The thread that reset the
+    // detector.
+    void stopOutputs() noexcept;
     // Grows the sample buffer to hold n samples (never on the audio thread).
     void reserveSampleBuffer(long n);
 
     TRealTimeTS107 detector;
-    // Routing: the note recorder (the detector's frame handler) and the host MIDI output
-    // (its first listener) are members here, constructed after the detector.
+    // The detector's frame handler; owns its listeners, the host MIDI output first.
+    TNoteRecorder recorder;
+    TVSTMIDIOut* hostMidiOut = nullptr; // owned by the recorder
     std::atomic<std::int32_t> hostOutputEnabled { 1 };
     std::unique_ptr<std::int16_t[]> sampleBuffer; // 16-bit copies of a block for the detector
     std::atomic<int> sampleBufferCapacity { 0 };

@@ -8,7 +8,13 @@ namespace {
 FakeHost* current = nullptr;
 }
 
-FakeHost::FakeHost() { current = this; }
+FakeHost::FakeHost()
+{
+    current = this;
+    // Room for every call a test makes, so that the host's own bookkeeping never counts as
+    // an allocation of the effect (it sends MIDI events from the audio thread).
+    calls.reserve(1 << 16);
+}
 
 FakeHost::~FakeHost()
 {
