@@ -20,9 +20,12 @@ public:
     }
     TPtr& operator=(const TPtr& other)
     {
-        if (this != &other) {
-            TPtr copy(other);
-            Swap(copy);
+        if (Count != other.Count) {
+            if (other.Count)
+                ++*other.Count;
+            Release();
+            Object = other.Object;
+            Count = other.Count;
         }
         return *this;
     }
@@ -35,23 +38,18 @@ public:
     long UseCount() const { return Count ? *Count : 0; }
 
 private:
-    void Swap(TPtr& other)
+    // Kept out of line: inlined into a caller that drops several holders, GCC 12 cannot see
+    // that only the last one deletes and warns of a use after free.
+    [[gnu::noinline]] void Release()
     {
-        T* object = Object;
         long* count = Count;
-        Object = other.Object;
-        Count = other.Count;
-        other.Object = object;
-        other.Count = count;
-    }
-    void Release()
-    {
-        if (Count && --*Count == 0) {
-            delete Object;
-            delete Count;
-        }
+        T* object = Object;
         Object = nullptr;
         Count = nullptr;
+        if (count && --*count == 0) {
+            delete object;
+            delete count;
+        }
     }
 
     T* Object = nullptr;
