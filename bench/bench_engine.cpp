@@ -95,11 +95,13 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // With --benchmark_repetitions the median stands for the benchmark.
         for (const Run& run : runs) {
             const auto counter = run.counters.find("realtime");
-            if (!run.error_occurred && counter != run.counters.end() &&
-                run.run_type == Run::RT_Iteration)
-                Factors[run.benchmark_name()] = counter->second.value;
+            if (run.error_occurred || counter == run.counters.end())
+                continue;
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                Factors[run.run_name.str()] = counter->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -15,6 +15,7 @@ struct TResonatorState {
     float* StateX;
     float* StateY;
     float* Energy;
+    std::uint32_t* SamplePairs; // scratch of Decimation / 2 words
 };
 
 // Ends one block for every note: adds samples[from .. Decimation - 2] into the accumulators

@@ -51,6 +51,7 @@ TRealTimeTS107::TRealTimeTS107(int sampleRate, int a440Index, int notesCount,
         a->Resize(notes);
     EqKoef.Resize(notes);
     UnmixWork.Resize(notes + 2 * kUnmixMargin);
+    UnmixBase.Resize(notes);
     EqKoef2.Resize(notes);
     PublishedIntensity.Resize(notes);
     PublishedState.Resize(notes);
@@ -83,6 +84,7 @@ TRealTimeTS107::TRealTimeTS107(int sampleRate, int a440Index, int notesCount,
     for (auto& bank : Banks)
         bank.Allocate(n, PaddedCount, Decimation);
     BlockSamples.Resize(static_cast<std::size_t>(Decimation));
+    SamplePairs.Resize(static_cast<std::size_t>(Decimation / 2 + 1));
 
     Selectivity = 0.02f;
     Deviation = 0.0f;
@@ -162,21 +164,29 @@ void TRealTimeTS107::StepReference(std::int32_t x) noexcept
 }
 
 // The fast form: samples are collected until their block ends, then one vector kernel
-// runs the whole block for all notes.
+// runs the whole block for all notes. Samples are taken in runs up to the next block or
+// frame end, whichever comes first (the block step before the frame step when both end
+// on the same sample, as in the reference form).
 void TRealTimeTS107::RunVectorised(const std::int16_t* samples, int count) noexcept
 {
-    for (int s = 0; s < count; ++s) {
+    while (count > 0) {
         if (BlockFill == 0)
             AdoptPendingKoefs();
-        BlockSamples[BlockFill++] = samples[s];
-        if (--DecimCountdown == 0) {
+        const int run = std::min(count, std::min(DecimCountdown, FrameCountdown));
+        std::memcpy(BlockSamples.Data() + BlockFill, samples, static_cast<std::size_t>(run) * 2);
+        BlockFill += run;
+        DecimCountdown -= run;
+        FrameCountdown -= run;
+        samples += run;
+        count -= run;
+        if (DecimCountdown == 0) {
             Kernel(Banks[ActiveBank], BlockSamples.Data(), BlockFlushed, EnergyLeak,
                    ResonatorState());
             BlockFill = 0;
             BlockFlushed = 0;
             DecimCountdown = Decimation;
         }
-        if (--FrameCountdown == 0) {
+        if (FrameCountdown == 0) {
             RunFrame();
             FrameCountdown = FrameLength;
         }
@@ -185,7 +195,8 @@ void TRealTimeTS107::RunVectorised(const std::int16_t* samples, int count) noexc
 
 TResonatorState TRealTimeTS107::ResonatorState() noexcept
 {
-    return {AccRe.Data(), AccIm.Data(), StateX.Data(), StateY.Data(), Energy.Data()};
+    return {AccRe.Data(), AccIm.Data(), StateX.Data(), StateY.Data(), Energy.Data(),
+            SamplePairs.Data()};
 }
 
 // Adds the samples of the unfinished block that are not yet in the accumulators, with the

@@ -178,10 +178,12 @@ private:
     TAutoArray<std::int16_t> BlockSamples; // the current block's samples (vectorised layout)
     int BlockFill = 0;                      // samples of the block received so far
     int BlockFlushed = 0;                   // of those, already in AccRe/AccIm
+    TAutoArray<std::uint32_t> SamplePairs;  // scratch of the kernels
 
     // The unmixing's working copy of the intensities with kUnmixMargin zeros on each side.
     static constexpr int kUnmixMargin = 24;
     TAutoArray<float> UnmixWork;
+    TAutoArray<float> UnmixBase; // per sweep: right-hand side less the upper neighbours
 
     TAutoArray<std::atomic<float>> PublishedIntensity;
     TAutoArray<std::atomic<bool>> PublishedState;

@@ -143,37 +143,43 @@ void TRealTimeTS107::UnmixHarmonics() noexcept
     }
 
     // The sweeps run on a copy framed by 24 zeros on either side, so that neighbours
-    // outside the bank drop out without a test, and the neighbour terms are added as a
-    // tree, which keeps the chain from one note to the next short.
-    float* const W = UnmixWork.Data() + kUnmixMargin;
+    // outside the bank drop out without a test. Within a sweep the upper neighbours of a
+    // note still hold the previous sweep's values when the note's turn comes, so their
+    // terms are taken for all notes at once (a loop the compiler vectorises); only the
+    // lower neighbours, already updated in this sweep, are taken note by note.
+    float* __restrict const W = UnmixWork.Data() + kUnmixMargin;
+    float* __restrict const base = UnmixBase.Data();
+    const float* __restrict const rhs = HarmonicRhs.Data();
+    const float* __restrict const bound = U;
     for (int j = 0; j < N; ++j)
         W[j] = F[j];
-    auto project = [&](int j, float v) { W[j] = v < 0.0f ? 0.0f : std::min(v, U[j]); };
+    auto project = [&](int j, float v) { W[j] = std::min(std::max(v, 0.0f), bound[j]); };
     const int endA = N - 24, endB = N - 19, endC = N - 12;
     for (int sweep = 0; sweep < 10; ++sweep) {
-        for (int j = 0; j < endA; ++j) {
-            const float up = (w.N4_5 * W[j + 5] + w.N4_7 * W[j + 7]) +
-                             (w.N4_12 * W[j + 12] + (w.N4_19 * W[j + 19] + w.N4_24 * W[j + 24]));
-            const float down = (w.N4_12 * W[j - 12] + (w.N4_19 * W[j - 19] + w.N4_24 * W[j - 24])) +
-                               (w.N4_7 * W[j - 7] + w.N4_5 * W[j - 5]);
-            project(j, HarmonicRhs[j] - (up + down));
-        }
-        for (int j = endA; j < endB; ++j) {
-            const float up = w.N3_7 * W[j + 7] + (w.N3_up12 * W[j + 12] + w.N3_19 * W[j + 19]);
-            const float down = (w.N3_down12 * W[j - 12] + (w.N3_19 * W[j - 19] + w.N3_24 * W[j - 24])) +
-                               (w.N3_7 * W[j - 7] + w.N3_5 * W[j - 5]);
-            project(j, HarmonicRhs[j] - (up + down));
-        }
-        for (int j = endB; j < endC; ++j) {
-            const float up = w.N2_up12 * W[j + 12];
-            const float down = (w.N2_19 * W[j - 19] + w.N2_24 * W[j - 24]) +
-                               (w.N2_down12 * W[j - 12] + w.N2_7 * W[j - 7]);
-            project(j, HarmonicRhs[j] - (up + down));
-        }
-        for (int j = endC; j < N; ++j) {
-            const float down = w.N1_24 * W[j - 24] + (w.N1_19 * W[j - 19] + w.N1_12 * W[j - 12]);
-            project(j, HarmonicRhs[j] - down);
-        }
+        for (int j = 0; j < endA; ++j)
+            base[j] = rhs[j] - ((w.N4_5 * W[j + 5] + w.N4_7 * W[j + 7]) +
+                                (w.N4_12 * W[j + 12] + (w.N4_19 * W[j + 19] + w.N4_24 * W[j + 24])));
+        for (int j = endA; j < endB; ++j)
+            base[j] = rhs[j] - (w.N3_7 * W[j + 7] + (w.N3_up12 * W[j + 12] + w.N3_19 * W[j + 19]));
+        for (int j = endB; j < endC; ++j)
+            base[j] = rhs[j] - w.N2_up12 * W[j + 12];
+
+        // The nearest lower neighbour comes last, to keep the chain between notes short.
+        for (int j = 0; j < endA; ++j)
+            project(j, (base[j] - ((w.N4_24 * W[j - 24] + w.N4_19 * W[j - 19]) +
+                                   (w.N4_12 * W[j - 12] + w.N4_7 * W[j - 7]))) -
+                           w.N4_5 * W[j - 5]);
+        for (int j = endA; j < endB; ++j)
+            project(j, (base[j] - ((w.N3_24 * W[j - 24] + w.N3_19 * W[j - 19]) +
+                                   (w.N3_down12 * W[j - 12] + w.N3_7 * W[j - 7]))) -
+                           w.N3_5 * W[j - 5]);
+        for (int j = endB; j < endC; ++j)
+            project(j, (base[j] - ((w.N2_24 * W[j - 24] + w.N2_19 * W[j - 19]) +
+                                   w.N2_down12 * W[j - 12])) -
+                           w.N2_7 * W[j - 7]);
+        for (int j = endC; j < N; ++j)
+            project(j, rhs[j] - ((w.N1_24 * W[j - 24] + w.N1_19 * W[j - 19]) +
+                                 w.N1_12 * W[j - 12]));
     }
     for (int j = 0; j < N; ++j)
         F[j] = W[j];

@@ -21,9 +21,24 @@ void TResonatorKoefs::Allocate(int notesCount, int paddedCount, int decimation)
     }
     CosRows.Resize(inBlock * padded);
     SinRows.Resize(inBlock * padded);
+    const auto pairs = static_cast<std::size_t>(decimation / 2);
+    CosPairs.Resize(pairs * padded);
+    SinPairs.Resize(pairs * padded);
     PowRe.Resize(inBlock);
     PowIm.Resize(inBlock);
 }
+
+namespace {
+
+bool Fits16(std::int32_t w) noexcept { return w >= -32768 && w <= 32767; }
+
+// Two 16-bit weights in one word, the first in the low half. Only meaningful when both fit.
+std::uint32_t Pack16(std::uint32_t first, std::uint32_t second) noexcept
+{
+    return (first & 0xFFFFu) | (second & 0xFFFFu) << 16;
+}
+
+} // namespace
 
 std::int32_t TruncateToInt32(double value) noexcept
 {
@@ -51,6 +66,7 @@ void TResonatorKoefs::Compute(double omega440, int a440Index, double inputNorm, 
     const double g = e * f / c;
     const double l = f * s / c;
 
+    bool fits = true;
     for (int i = 0; i < NotesCount; ++i) {
         const double omega =
             omega440 * std::exp((static_cast<double>(i - a440Index) + dev) * 0.057762265046662);
@@ -101,5 +117,15 @@ void TResonatorKoefs::Compute(double omega440, int a440Index, double inputNorm, 
             CosRows[at] = static_cast<std::uint32_t>(CosCoef[i][blockTail - 1 - j]);
             SinRows[at] = static_cast<std::uint32_t>(SinCoef[i][blockTail - 1 - j]);
         }
+        for (int k = 0; k < blockTail; ++k)
+            fits = fits && Fits16(CosCoef[i][k]) && Fits16(SinCoef[i][k]);
+        for (int p = 0; p < Decimation / 2; ++p) {
+            const auto at = static_cast<std::size_t>(p) * PaddedCount + i;
+            const auto lo = static_cast<std::size_t>(2 * p) * PaddedCount + i;
+            const bool hasHi = 2 * p + 1 < blockTail;
+            CosPairs[at] = Pack16(CosRows[lo], hasHi ? CosRows[lo + PaddedCount] : 0);
+            SinPairs[at] = Pack16(SinRows[lo], hasHi ? SinRows[lo + PaddedCount] : 0);
+        }
     }
+    FitsInt16 = fits;
 }

@@ -42,6 +42,11 @@ struct TResonatorKoefs {
     TAutoArray<std::uint32_t> ReScale; // two's complement of the signed weight
     TAutoArray<TAutoArray<std::int32_t>> CosCoef, SinCoef;
     TAutoArray<std::uint32_t> CosRows, SinRows; // (Decimation - 1) rows of PaddedCount
+    // The same weights two samples at a time: row p holds, per note, the weights of samples
+    // 2p (low 16 bits) and 2p + 1 (high 16 bits; 0 past the table). Valid only when every
+    // in-block weight fits 16 bits, which FitsInt16 tells.
+    TAutoArray<std::uint32_t> CosPairs, SinPairs; // Decimation / 2 rows of PaddedCount
+    bool FitsInt16 = false;
     TAutoArray<float> DipThreshold;
     TAutoArray<double> PowRe, PowIm; // scratch of Compute, Decimation - 1 each
 };
