@@ -106,6 +106,7 @@ void TRealTimeTS107::OnDataReceived(void* data, unsigned long byteCount) noexcep
     if (data == nullptr)
         return;
     TDenormalGuard guard;
+    ApplyRequestedReset();
     const auto* bytes = static_cast<const unsigned char*>(data);
     unsigned long remaining = byteCount / 2;
     // The host's buffer may be unaligned: copy it in pieces into aligned storage.
@@ -126,6 +127,7 @@ void TRealTimeTS107::OnDataReceived(void* data, unsigned long byteCount) noexcep
 
 void TRealTimeTS107::ProcessSample(long sample) noexcept
 {
+    ApplyRequestedReset();
     const auto x = static_cast<std::int16_t>(std::clamp<long>(sample, -32768, 32767));
     if (Layout == TDetectorLayout::Reference)
         StepReference(x);
@@ -243,6 +245,13 @@ void TRealTimeTS107::Reset() noexcept
     ResetResonators();
     TuneResetRequested.store(false, std::memory_order_relaxed);
     ApplyTuningReset();
+}
+
+void TRealTimeTS107::ApplyRequestedReset() noexcept
+{
+    if (ResetRequested.load(std::memory_order_relaxed) &&
+        ResetRequested.exchange(false, std::memory_order_acq_rel))
+        Reset();
 }
 
 void TRealTimeTS107::ResetResonators() noexcept

@@ -45,7 +45,8 @@ struct THarmonicWeights {
 //    a spare set and handed over lock-free: the audio thread adopts the newest one at the
 //    start of its next block. The audio thread never waits.
 //  - Reset, ResetResonators and SetHarmonicsModel change audio-thread state: call them on
-//    the audio thread or while no OnDataReceived call runs (e.g. while suspended).
+//    the audio thread or while no OnDataReceived call runs (e.g. while suspended); from a
+//    thread that may run beside the audio thread, use RequestReset instead.
 //  - The public state arrays (Energy, Intensity, NoteOn, ...) belong to the audio thread;
 //    other threads read levels with CopyLevels.
 class TRealTimeTS107 : public INoteDetector {
@@ -103,6 +104,9 @@ public:
     void SetEqualizerKoeficient(int i, float k) noexcept;
     // Asks the audio thread to restart the auto-tune sums at its next frame.
     void ResetTuning() noexcept;
+    // Asks for a Reset() at the start of the next OnDataReceived or ProcessSample call: the
+    // form of Reset for a thread that may run while audio runs.
+    void RequestReset() noexcept { ResetRequested.store(true, std::memory_order_release); }
 
     // --- Audio thread: frame step helper -------------------------------------------------
     void SpectrumAmplitudeMulEqualizer() noexcept;
@@ -172,6 +176,8 @@ private:
     std::mutex SetterLock;
 
     std::atomic<bool> TuneResetRequested{false};
+    std::atomic<bool> ResetRequested{false};
+    void ApplyRequestedReset() noexcept;
     std::atomic<bool> MonoClearRequested{false};
 
     TBlockKernel Kernel = nullptr;

@@ -69,7 +69,7 @@ void TResonatorKoefs::Compute(double omega440, int a440Index, double inputNorm, 
     bool fits = true;
     for (int i = 0; i < NotesCount; ++i) {
         const double omega =
-            omega440 * std::exp((static_cast<double>(i - a440Index) + dev) * 0.057762265046662);
+            omega440 * std::exp((static_cast<double>(i) - a440Index + dev) * 0.057762265046662);
         DipThreshold[i] = static_cast<float>(omega) * dipKoef;
 
         const double r = std::exp(-s * omega);

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -51,6 +53,28 @@ TEST(TRealTimeTS107ConstructionTest, BankHasAtLeast49Notes)
     EXPECT_EQ(TRealTimeTS107(44100, 45, 10).NotesCount, 49);
     EXPECT_EQ(TRealTimeTS107(44100, 45, 49).NotesCount, 49);
     EXPECT_EQ(TRealTimeTS107(44100, 45, 84).NotesCount, 84);
+}
+
+// Whatever the arguments, building and running the detector stays defined behaviour (the
+// sanitizer builds check): no overflow in the note arithmetic, no float-to-integer
+// conversion out of range.
+TEST(TRealTimeTS107ConstructionTest, ExtremeArgumentsStayDefined)
+{
+    const struct {
+        int rate, a440, notes;
+    } cases[] = {{44100, std::numeric_limits<int>::min(), 84},
+                 {44100, std::numeric_limits<int>::max(), 84},
+                 {8000, 45, 300},
+                 {std::numeric_limits<int>::min(), 0, std::numeric_limits<int>::min()}};
+    std::vector<std::int16_t> loud(2000);
+    for (std::size_t n = 0; n < loud.size(); ++n)
+        loud[n] = n % 3 ? 32767 : -32768;
+    for (const auto& c : cases) {
+        TRealTimeTS107 d(c.rate, c.a440, c.notes);
+        d.OnDataReceived(loud.data(), loud.size() * 2);
+        EXPECT_GE(d.NotesCount, 49);
+        EXPECT_GT(d.FrameLength, 0);
+    }
 }
 
 TEST(TRealTimeTS107ConstructionTest, LeaksAndNormsAt44100)

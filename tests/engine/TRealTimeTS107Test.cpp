@@ -136,6 +136,20 @@ TEST(TRealTimeTS107Test, ResetForgetsTheSoundButKeepsSettings)
     EXPECT_EQ(log.FirstFrameOn(45), 5);
 }
 
+TEST(TRealTimeTS107Test, RequestedResetHappensBeforeTheNextSamples)
+{
+    TRealTimeTS107 d(44100, 45, 84);
+    ConfigureAsEffect(d);
+    const auto tone = Tone(44100, 440, {30000}, 441 * 12);
+    Feed(d, std::vector<std::int16_t>(tone.begin(), tone.begin() + 441 * 6));
+    ASSERT_TRUE(d.NoteOn[45]);
+    d.RequestReset();
+    EXPECT_TRUE(d.NoteOn[45]); // nothing happens until audio comes
+    Feed(d, std::vector<std::int16_t>(tone.begin() + 441 * 6, tone.begin() + 441 * 7));
+    EXPECT_FALSE(d.NoteOn[45]); // the frame just run started from silence
+    EXPECT_LT(d.Energy[45], 1.0f);
+}
+
 // Frame decisions driven directly: energies with a clear peak at one note.
 class FrameRuleTest : public ::testing::Test {
 protected:

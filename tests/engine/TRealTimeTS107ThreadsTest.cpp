@@ -103,6 +103,8 @@ TEST(TRealTimeTS107ThreadsTest, SettersRaceTheAudioThreadSafely)
             d.SetOption_AutoTune(n % 11 == 0);
             if (n % 13 == 0)
                 d.ResetTuning();
+            if (n % 17 == 0)
+                d.RequestReset();
             ++setterRounds;
         }
     });
@@ -120,7 +122,7 @@ TEST(TRealTimeTS107ThreadsTest, SettersRaceTheAudioThreadSafely)
     setters.join();
     reader.join();
 
-    EXPECT_EQ(handler.Frames, 400);
+    EXPECT_GT(handler.Frames, 100); // requested resets restart the frame count
     EXPECT_GT(handler.Checked, 0);
     EXPECT_EQ(handler.Torn, 0);
     EXPECT_GE(setterRounds.load(), 8);
