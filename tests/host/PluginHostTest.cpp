@@ -117,10 +117,13 @@ TEST(PluginHost, EventsOutsideProcessingAreMarked)
     events.numEvents = 2;
     events.events[0] = reinterpret_cast<VstEvent*>(&note);
     events.events[1] = &sysex;
+    // The plug-in itself may already have sent events (its program change on construction).
+    const std::size_t before = host.midiEvents().size();
     EXPECT_EQ(PluginHost::hostCallback(host.effect(), audioMasterProcessEvents, 0, 0, &events, 0),
         1);
-    ASSERT_EQ(host.midiEvents().size(), 1u);
-    EXPECT_EQ(host.midiEvents()[0].blockIndex, -1);
+    ASSERT_EQ(host.midiEvents().size(), before + 1);
+    EXPECT_EQ(host.midiEvents().back().blockIndex, -1);
+    EXPECT_EQ(host.midiEvents().back().bytes[0], 0x80);
     EXPECT_EQ(host.otherEventCount(), 1);
 }
 
