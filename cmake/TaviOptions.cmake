@@ -86,3 +86,17 @@ function(tavi_test_program name sources libraries labels)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${labels}" TIMEOUT 300)
 endfunction()
+
+# tavi_tests_lock(<program> <resource>)
+# Lets ctest run only one test at a time among all tests of programs locked on <resource>.
+# Used for "jackd": every JACK server of a user shares one metadata database, which a server
+# deletes when it stops, so tests that start servers of their own must not overlap.
+function(tavi_tests_lock program resource)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${program}_lock_${resource}.cmake)
+  file(WRITE ${script}
+    "if(${program}_TESTS)\n"
+    "  set_tests_properties(\${${program}_TESTS} PROPERTIES RESOURCE_LOCK ${resource})\n"
+    "endif()\n")
+  # Read by ctest after the include file of gtest_discover_tests, which lists the tests.
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
