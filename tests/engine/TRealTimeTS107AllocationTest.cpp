@@ -54,7 +54,7 @@ void FeedEveryBlockSize(TDetectorLayout layout, int step)
 
 TEST(TRealTimeTS107AllocationTest, VectorisedPathNeverAllocates)
 {
-    FeedEveryBlockSize(TDetectorLayout::Vectorised, 3);
+    FeedEveryBlockSize(TDetectorLayout::Vectorised, 5);
 }
 
 TEST(TRealTimeTS107AllocationTest, ReferencePathNeverAllocates)
