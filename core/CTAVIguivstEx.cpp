@@ -1,7 +1,7 @@
 #include "core/CTAVIguivstEx.h"
 
 CTAVIguivstEx::CTAVIguivstEx(audioMasterCallback audioMaster)
-    : CTAVIguivstExBase(audioMaster, kBaseParamCount)
+    : CTAVIguivstExBase(audioMaster)
 {
 }
 

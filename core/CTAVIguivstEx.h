@@ -1,10 +1,9 @@
 #pragma once
 
-#include "core/CTAVI_vst.h"
+#include "core/CTAVIguivst.h"
 
-// The class the editor level adds between the effect core and this one. Until the editor's
-// effect class exists, the effect core stands in for it; switch this alias when it lands.
-using CTAVIguivstExBase = CTAVI_vst;
+// The finished effect with its outputs and 93 parameters.
+using CTAVIguivstExBase = CTAVIguivst;
 
 // The most derived effect, the one the entry function creates: it installs the recognition
 // hook, which converts every block to 16-bit samples, counts silent blocks (suspending the

@@ -1,5 +1,9 @@
 #include "host/AudioToMidi.h"
 
+#include "host/PluginRecording.h"
+
+#include <optional>
+
 #include "host/AudioFile.h"
 #include "host/HostError.h"
 #include "host/PluginHost.h"
@@ -20,6 +24,9 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
 
     std::vector<float> input(static_cast<std::size_t>(s.blockSize));
     std::vector<float> output(static_cast<std::size_t>(s.blockSize));
+    std::optional<PluginRecording> recording;
+    if (!s.recordPath.empty())
+        recording.emplace(host, s.recordPath);
     host.resume();
     int got = 0;
     std::int64_t blocks = 0;
@@ -45,6 +52,7 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
     collector.finish(result.samples);
     result.notes = collector.notes();
     host.suspend();
+    result.recordingWritten = recording && recording->written();
     return result;
 }
 

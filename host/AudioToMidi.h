@@ -19,6 +19,9 @@ struct AudioToMidiSettings {
     std::vector<std::pair<int, std::string>> parameters;
     // Called now and then with the samples streamed so far and the total.
     std::function<void(std::int64_t done, std::int64_t total)> progress;
+    // When not empty: the plug-in's own recording is switched on and written here when the
+    // plug-in is suspended (see PluginRecording).
+    std::string recordPath;
 };
 
 struct AudioToMidiResult {
@@ -26,6 +29,7 @@ struct AudioToMidiResult {
     int sampleRate = 0;
     std::int64_t samples = 0; // samples streamed: the length of the material
     std::string pluginName;
+    bool recordingWritten = false; // the plug-in wrote recordPath
 };
 
 // Throws HostError for unreadable input or a plug-in that cannot be loaded, and UsageError

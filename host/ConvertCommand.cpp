@@ -13,7 +13,7 @@ namespace {
 
 const char* const kHelp
     = R"(Usage: tavi convert INPUT -o OUT.mid [--csv] [--block N] [--polyphony P]
-                    [--sensitivity DB] [--velocity V] [--plugin PATH]
+                    [--sensitivity DB] [--velocity V] [--record REC.mid] [--plugin PATH]
 
 Streams INPUT through the TAVI plug-in as a host does during playback, collects the MIDI
 notes it sends, and writes them as a Standard MIDI File. Time 0 of the file is the first
@@ -28,6 +28,9 @@ Options:
   --polyphony P         0 to 1: how many notes may sound together (default 0.13)
   --sensitivity DB      -40 to 0 dB: the quietest level that counts (default -35)
   --velocity V          1 to 127: MIDI velocity of every note (default 100)
+  --record REC.mid      also let the plug-in write its own recording to REC.mid, as it does
+                        in a DAW with its file output on: per-batch velocities, written when
+                        the plug-in is suspended at the end (nothing when it heard no notes)
   --plugin PATH         the plug-in's shared object (default: the TAVI plug-in built with tavi)
   --help                show this text
 )";
@@ -51,7 +54,7 @@ std::vector<std::string> expandShortOptions(const std::vector<std::string>& args
 int runConvertCommand(const std::vector<std::string>& args)
 {
     const CommandLine line(expandShortOptions(args),
-        { "output", "block", "polyphony", "sensitivity", "velocity", "plugin" }, { "csv" });
+        { "output", "block", "polyphony", "sensitivity", "velocity", "plugin", "record" }, { "csv" });
     if (line.helpRequested()) {
         std::fputs(kHelp, stdout);
         return 0;
@@ -59,14 +62,17 @@ int runConvertCommand(const std::vector<std::string>& args)
     line.expectPositional(1, 1);
     const bool csv = line.has("csv");
     const std::string outputPath = line.value("output");
-    if (!line.has("output") && !csv)
-        throw UsageError("say where the notes go: -o OUT.mid, --csv, or both");
+    if (!line.has("output") && !csv && !line.has("record"))
+        throw UsageError("say where the notes go: -o OUT.mid, --csv, or both (and/or --record REC.mid)");
     if (line.has("output") && outputPath.empty())
         throw UsageError("option --output needs a file name");
 
     AudioToMidiSettings settings;
     settings.pluginPath = line.value("plugin", defaultPluginPath());
     settings.blockSize = static_cast<int>(line.integer("block", 512, 1, 65536));
+    settings.recordPath = line.value("record");
+    if (line.has("record") && settings.recordPath.empty())
+        throw UsageError("option --record needs a file name");
     // The plug-in's parameters 0, 1 and 2 read these user units from text.
     const char* const names[] = { "polyphony", "sensitivity", "velocity" };
     for (int index = 0; index < 3; ++index)
@@ -104,5 +110,9 @@ int runConvertCommand(const std::vector<std::string>& args)
         static_cast<double>(result.samples) / result.sampleRate, inputPath.c_str());
     if (line.has("output"))
         std::fprintf(summary, "MIDI file written: %s\n", outputPath.c_str());
+    if (line.has("record"))
+        std::fprintf(summary, result.recordingWritten ? "Plug-in recording written: %s\n"
+                                                      : "Plug-in recording: no notes, %s not written\n",
+            settings.recordPath.c_str());
     return 0;
 }

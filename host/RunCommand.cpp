@@ -4,6 +4,7 @@
 #include "host/CommandLine.h"
 #include "host/HostError.h"
 #include "host/PluginHost.h"
+#include "host/PluginRecording.h"
 
 #include <cstdio>
 #include <memory>
@@ -13,7 +14,8 @@
 
 namespace {
 
-const char* const kHelp = R"(Usage: tavi run INPUT [--output OUT] [--block N] [--plugin PATH] [--set INDEX=TEXT]...
+const char* const kHelp = R"(Usage: tavi run INPUT [--output OUT] [--record REC.mid] [--block N] [--plugin PATH]
+                [--set INDEX=TEXT]...
 
 Opens and resumes a VST 2 plug-in at the sample rate of INPUT, streams INPUT through its
 processReplacing in blocks of N samples, then suspends and closes it. Several channels are
@@ -23,6 +25,9 @@ are mixed back to mono. Reads what libsndfile reads (WAV, FLAC, OGG, AIFF, ...).
 Options:
   --output OUT      write the plug-in's output audio (.wav or .aiff: 32-bit float, exact;
                     .flac: 24-bit; .ogg: Vorbis). Nothing is left behind on failure.
+  --record REC.mid  switch the TAVI plug-in's file output on: it writes its own recording of
+                    the notes it heard to REC.mid when it is suspended at the end (nothing
+                    when it heard no notes)
   --block N         samples per block, 1 to 65536 (default 512)
   --plugin PATH     the plug-in's shared object (default: the TAVI plug-in built with tavi)
   --set INDEX=TEXT  set parameter INDEX from TEXT before streaming, as a host's text entry
@@ -63,7 +68,7 @@ std::vector<ParameterSetting> parseSettings(const std::vector<std::string>& valu
 
 int runRunCommand(const std::vector<std::string>& args)
 {
-    const CommandLine line(args, { "output", "block", "plugin", "set" });
+    const CommandLine line(args, { "output", "block", "plugin", "set", "record" });
     if (line.helpRequested()) {
         std::fputs(kHelp, stdout);
         return 0;
@@ -87,6 +92,10 @@ int runRunCommand(const std::vector<std::string>& args)
             throw HostError(host.path() + ": parameter " + std::to_string(setting.index)
                 + " refused the value '" + setting.text + "'");
     }
+
+    std::unique_ptr<PluginRecording> recording;
+    if (line.has("record"))
+        recording = std::make_unique<PluginRecording>(host, line.value("record"));
 
     std::unique_ptr<AudioFileWriter> writer;
     if (line.has("output"))
@@ -126,5 +135,9 @@ int runRunCommand(const std::vector<std::string>& args)
     std::printf("MIDI events received: %zu\n", host.midiEvents().size());
     if (writer)
         std::printf("Output written: %s\n", outputPath.c_str());
+    if (recording)
+        std::printf(recording->written() ? "Plug-in recording written: %s\n"
+                                         : "Plug-in recording: no notes, %s not written\n",
+            recording->path().c_str());
     return 0;
 }

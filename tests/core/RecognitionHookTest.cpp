@@ -140,7 +140,7 @@ TEST(RecognitionHook, DetectorIsConfiguredAndFollowsParameters)
     Driven driven(host);
     const TRealTimeTS107& detector = driven.effect->getDetector();
     EXPECT_FALSE(detector.Monophonic.load());
-    EXPECT_FALSE(detector.Equalizer.load());
+    EXPECT_TRUE(detector.Equalizer.load()); // the finished effect equalizes (all 1.0 at start)
     EXPECT_FALSE(detector.AutoTune.load());
     EXPECT_FLOAT_EQ(detector.Selectivity.load(), 0.02f);
     // Defaults: polyphony 0.87 -> relative gate 0.13; sensitivity 0.875 -> -35 dB.

@@ -29,7 +29,7 @@ TEST(TaviCommand, InfoDescribesOurPlugin)
     for (const char* expected : { "Name:         TAVI Audio To MIDI VST", "Vendor:       KELMORAN",
              "Product:      TAVI Audio To MIDI VST", "Version:      8", "Category:     3 (analysis)",
              "Unique ID:    TAV1", "Inputs:       1", "Outputs:      1",
-             "Flags:        0x18 (can-mono, can-replacing)", "Parameters:   3" })
+             "Flags:        0x18 (can-mono, can-replacing)", "Parameters:   93" })
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
     for (const char* row : { "Polyphony", "high", "Sensitivity", "-35 dB", "Velocity", "100",
              "MIDI Velocity", "0.870000", "0.875000", "0.790000" })
@@ -164,7 +164,7 @@ TEST(TaviCommand, UsageErrorsExitWithTwo)
         { "run", exampleAudio(), "--block" },
         { "run", exampleAudio(), "--frobnicate" },
         { "run", exampleAudio(), "--set", "x=1" },
-        { "run", exampleAudio(), "--set", "7=1" },
+        { "run", exampleAudio(), "--set", "99=1" },
         { "run", exampleAudio(), "--output", (outputs / "out.xyz").string() },
         { "info", "extra" },
     };
