@@ -3,6 +3,7 @@
 #include "platform/Folders.h"
 #include "platform/ShowMessage.h"
 #include "routing/TNoteRecorder.h"
+#include "routing/TRTMidiOut.h"
 #include "routing/TRTRecording.h"
 #include "routing/TRecordingWriter.h"
 #include "routing/TVSTMIDIOut.h"
@@ -309,9 +310,9 @@ void CTAVIguivst::closeDevice()
     deviceOutEnabled = 0;
 }
 
-TNoteOut* CTAVIguivst::createDeviceOutput(unsigned)
+TNoteOut* CTAVIguivst::createDeviceOutput(unsigned device)
 {
-    throw std::runtime_error(kNoDeviceLayerText);
+    return new TRTMidiOut(device); // throws the device layer's text when it cannot open
 }
 
 void CTAVIguivst::setFileOut(float value)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -375,6 +376,8 @@ TEST_F(FinishedEffect, DestructionWritesAPendingRecording)
 
 TEST_F(FinishedEffect, DeviceOutputWithoutADeviceLayerShowsTheErrorAndStaysOff)
 {
+    // A JACK server name that nobody runs: the device layer finds no server.
+    ::setenv("JACK_DEFAULT_SERVER", ("tavi-none-" + std::to_string(::getpid())).c_str(), 1);
     setParameter(CTAVIguivst::kParamDevice, 3.0f); // off: stored only
     EXPECT_EQ(getParameter(CTAVIguivst::kParamDevice), 3.0f);
     EXPECT_TRUE(messages.empty());
