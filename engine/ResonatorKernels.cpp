@@ -47,14 +47,16 @@ template <typename V, typename T>
 // sums re and im, advances the resonators and updates their energy.
 template <int W>
 [[gnu::always_inline]] inline void FinishGroup(const TResonatorKoefs& k, int c,
-                                               typename TLanes<W>::U re,
-                                               typename TLanes<W>::U im, std::uint32_t xLast,
-                                               float energyLeak, TResonatorState st) noexcept
+                                               const typename TLanes<W>::U& sumRe,
+                                               const typename TLanes<W>::U& sumIm,
+                                               std::uint32_t xLast, float energyLeak,
+                                               TResonatorState st) noexcept
 {
     using U = typename TLanes<W>::U;
     using I = typename TLanes<W>::I;
     using F = typename TLanes<W>::F;
-    re += xLast * Load<U>(k.ReScale.Data() + c);
+    U re = sumRe + xLast * Load<U>(k.ReScale.Data() + c);
+    U im = sumIm;
     const F fr = __builtin_convertvector(reinterpret_cast<I&>(re), F);
     const F fi = __builtin_convertvector(reinterpret_cast<I&>(im), F);
     const F X = Load<F>(st.StateX + c);
