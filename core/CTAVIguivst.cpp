@@ -56,6 +56,7 @@ CTAVIguivst::CTAVIguivst(audioMasterCallback audioMaster) : CTAVI_vst(audioMaste
     std::string name = getUserDocFolder() + kDefaultFileName;
     std::snprintf(outputFileName, sizeof outputFileName, "%s", name.c_str());
 
+    hostSampleRate();
     recording = new TRTRecording; // closed until the file output is switched on
     recorder.addListener(recording);
     writer = std::make_unique<TRecordingWriter>(*recording);
@@ -344,7 +345,10 @@ bool CTAVIguivst::setOutputFileName(const char* name)
 unsigned long CTAVIguivst::hostSampleRate()
 {
     const float rate = updateSampleRate();
-    return rate >= 1.0f && rate < 4294967296.0f ? static_cast<unsigned long>(rate) : 0ul;
+    const unsigned long whole
+        = rate >= 1.0f && rate < 4294967296.0f ? static_cast<unsigned long>(rate) : 0ul;
+    knownRate.store(whole, std::memory_order_relaxed);
+    return whole;
 }
 
 bool CTAVIguivst::saveFile()
@@ -376,7 +380,7 @@ void CTAVIguivst::closeListenersAndHandOver() noexcept
     closeListeners();
     // Refused while a write is still running: the recording then stays for the next write.
     if (fileOutEnabled.load())
-        writer->HandOver(outputFileName, hostSampleRate());
+        writer->HandOver(outputFileName, knownRate.load(std::memory_order_relaxed));
 }
 
 // ---- stop and resume ----------------------------------------------------------------------
@@ -392,6 +396,12 @@ void CTAVIguivst::keepPartialFrame() noexcept
     if (frameLength > 0)
         recording->SkipSamples((processed - framesOrigin) % frameLength);
     framesOrigin = processed;
+}
+
+void CTAVIguivst::resume()
+{
+    hostSampleRate(); // the host may have changed its rate while processing was off
+    CTAVI_vst::resume();
 }
 
 void CTAVIguivst::suspend()
@@ -413,12 +423,9 @@ void CTAVIguivst::suspendBySilence() noexcept
     silenceSeen = silent;
     if (outputsClosed.load())
         return;
-    // The rate the effect last learnt decides; the host is asked again only when that says
-    // the time has come (a host call per silent block would be wasted on the audio thread).
-    const float known = getSampleRate();
-    if (known >= 1.0f && silent / static_cast<std::uint32_t>(known) < SILENS_TO_SUSPEND)
-        return;
-    const unsigned long rate = hostSampleRate();
+    // The rate learnt from the host on its own thread (at construction, resume and suspend):
+    // the audio thread neither calls the host for it nor races the thread that does.
+    const unsigned long rate = knownRate.load(std::memory_order_relaxed);
     if (rate > 0 && silent / rate >= SILENS_TO_SUSPEND)
         closeListenersAndHandOver();
 }

@@ -64,6 +64,7 @@ public:
     void getParameterLabel(VstInt32 index, char* label) override;
     void getParameterDisplay(VstInt32 index, char* text) override;
     void suspend() override;
+    void resume() override;
     VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
 
     // Audio thread.
@@ -117,6 +118,7 @@ private:
     // Samples of the detector's partial frame that a detector reset is about to drop; keeps
     // them in the recording's timeline. Call just before suspending.
     void keepPartialFrame() noexcept;
+    // Asks the host its rate (not on the audio thread) and keeps it for the audio thread.
     unsigned long hostSampleRate();
 
     TNoteOut* deviceOut = nullptr; // attached to the recorder while open; under its lock
@@ -132,6 +134,7 @@ private:
     char outputFileName[kFileNameSize] = {};
     std::atomic<float> activePage { 0.0f };
     std::atomic<std::int32_t> outputsClosed { 1 };
+    std::atomic<unsigned long> knownRate { 0 }; // the host's rate, whole samples per second
 
     // Silence bookkeeping of the audio thread: the silent samples already added to the
     // recording's timeline, and the samples processed when the detector was last reset.

@@ -80,7 +80,7 @@ void TRTRecording::NoteOn(int note) noexcept
         break;
     }
     rec.state = sounding;
-    peakLevel[note] = recorder->noteLevel ? recorder->noteLevel[note] : 0.0f;
+    peakLevel[note] = frameLevel[note];
 }
 
 void TRTRecording::NoteOff(int note) noexcept
@@ -122,7 +122,16 @@ void TRTRecording::appendNote(int note, std::int64_t start, std::int64_t end) no
 
 void TRTRecording::process() noexcept
 {
-    if (!opened || !recorder)
+    if (!recorder)
+        return;
+    // The detector's levels as of this frame. NoteOn reads this copy, never the detector's
+    // live array: Open() starts notes from another thread, while the detector may be writing
+    // that array for the next frame.
+    if (recorder->noteLevel) {
+        const int count = std::min(recorder->noteCount, TNoteRecorder::kMaxNotes);
+        std::copy(recorder->noteLevel, recorder->noteLevel + count, frameLevel);
+    }
+    if (!opened)
         return;
     processNotes();
     if (recorder->noteState && recorder->noteLevel) {

@@ -107,6 +107,7 @@ private:
     std::vector<TNoteRecorderRecItem> pending;
     NoteRec noteRecs[128];
     float peakLevel[128] = {};
+    float frameLevel[128] = {}; // the detector's levels at the last frame
     TMidiMessageArray recorded;
     std::int64_t position = 0;
     std::int64_t recordingStart = 0;
