@@ -1,5 +1,6 @@
 #include "host/AudioToMidi.h"
 
+#include "host/PluginDeviceOutput.h"
 #include "host/PluginRecording.h"
 
 #include <optional>
@@ -27,11 +28,17 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
     std::optional<PluginRecording> recording;
     if (!s.recordPath.empty())
         recording.emplace(host, s.recordPath);
+    std::optional<PluginDeviceOutput> device;
+    if (!s.midiDevice.empty())
+        device.emplace(host, s.midiDevice);
     host.resume();
+    const RealTimePacer pacer(reader.sampleRate());
     int got = 0;
     std::int64_t blocks = 0;
     while ((got = reader.read(input.data(), s.blockSize)) > 0) {
         host.processBlock(input.data(), output.data(), got);
+        if (s.realtime)
+            pacer.wait(host.samplesStreamed());
         if (s.progress && ++blocks % 256 == 0)
             s.progress(host.samplesStreamed(), reader.frames());
     }

@@ -22,6 +22,10 @@ struct AudioToMidiSettings {
     // When not empty: the plug-in's own recording is switched on and written here when the
     // plug-in is suspended (see PluginRecording).
     std::string recordPath;
+    // When not empty: the plug-in plays the notes live on this MIDI device (NAME or NUMBER,
+    // see PluginDeviceOutput) while the file streams; `realtime` paces the streaming.
+    std::string midiDevice;
+    bool realtime = false;
 };
 
 struct AudioToMidiResult {

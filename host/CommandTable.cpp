@@ -7,6 +7,7 @@ int runRunCommand(const std::vector<std::string>& args);
 int runConvertCommand(const std::vector<std::string>& args);
 int runNotesDumpCommand(const std::vector<std::string>& args);
 int runNotesToMidiCommand(const std::vector<std::string>& args);
+int runDevicesCommand(const std::vector<std::string>& args);
 
 const Command commandTable[] = {
     { "info", "describe a VST 2 plug-in: identity, channels, flags, parameters", runInfoCommand },
@@ -16,5 +17,6 @@ const Command commandTable[] = {
         runConvertCommand },
     { "notes-dump", "print a notes file: header, tracks, bars and every note", runNotesDumpCommand },
     { "notes-to-midi", "convert a notes file into a Standard MIDI File", runNotesToMidiCommand },
+    { "devices", "list the MIDI devices (JACK MIDI inputs) for --midi-device", runDevicesCommand },
     { nullptr, nullptr, nullptr },
 };

@@ -14,6 +14,7 @@ namespace {
 const char* const kHelp
     = R"(Usage: tavi convert INPUT -o OUT.mid [--csv] [--block N] [--polyphony P]
                     [--sensitivity DB] [--velocity V] [--record REC.mid] [--plugin PATH]
+                    [--midi-device NAME|NUMBER [--realtime]]
 
 Streams INPUT through the TAVI plug-in as a host does during playback, collects the MIDI
 notes it sends, and writes them as a Standard MIDI File. Time 0 of the file is the first
@@ -31,6 +32,10 @@ Options:
   --record REC.mid      also let the plug-in write its own recording to REC.mid, as it does
                         in a DAW with its file output on: per-batch velocities, written when
                         the plug-in is suspended at the end (nothing when it heard no notes)
+  --midi-device NAME|NUMBER
+                        also let the plug-in play the notes live on this MIDI device (a JACK
+                        MIDI input, as tavi devices lists them) while INPUT streams
+  --realtime            stream no faster than INPUT plays (with --midi-device: hear it in time)
   --plugin PATH         the plug-in's shared object (default: the TAVI plug-in built with tavi)
   --help                show this text
 )";
@@ -54,7 +59,9 @@ std::vector<std::string> expandShortOptions(const std::vector<std::string>& args
 int runConvertCommand(const std::vector<std::string>& args)
 {
     const CommandLine line(expandShortOptions(args),
-        { "output", "block", "polyphony", "sensitivity", "velocity", "plugin", "record" }, { "csv" });
+        { "output", "block", "polyphony", "sensitivity", "velocity", "plugin", "record",
+            "midi-device" },
+        { "csv", "realtime" });
     if (line.helpRequested()) {
         std::fputs(kHelp, stdout);
         return 0;
@@ -62,8 +69,8 @@ int runConvertCommand(const std::vector<std::string>& args)
     line.expectPositional(1, 1);
     const bool csv = line.has("csv");
     const std::string outputPath = line.value("output");
-    if (!line.has("output") && !csv && !line.has("record"))
-        throw UsageError("say where the notes go: -o OUT.mid, --csv, or both (and/or --record REC.mid)");
+    if (!line.has("output") && !csv && !line.has("record") && !line.has("midi-device"))
+        throw UsageError("say where the notes go: -o OUT.mid, --csv, or both (and/or --record REC.mid, --midi-device NAME)");
     if (line.has("output") && outputPath.empty())
         throw UsageError("option --output needs a file name");
 
@@ -73,6 +80,10 @@ int runConvertCommand(const std::vector<std::string>& args)
     settings.recordPath = line.value("record");
     if (line.has("record") && settings.recordPath.empty())
         throw UsageError("option --record needs a file name");
+    settings.midiDevice = line.value("midi-device");
+    if (line.has("midi-device") && settings.midiDevice.empty())
+        throw UsageError("option --midi-device needs a device name or number");
+    settings.realtime = line.has("realtime");
     // The plug-in's parameters 0, 1 and 2 read these user units from text.
     const char* const names[] = { "polyphony", "sensitivity", "velocity" };
     for (int index = 0; index < 3; ++index)

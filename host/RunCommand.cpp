@@ -3,6 +3,7 @@
 #include "host/AudioFile.h"
 #include "host/CommandLine.h"
 #include "host/HostError.h"
+#include "host/PluginDeviceOutput.h"
 #include "host/PluginHost.h"
 #include "host/PluginRecording.h"
 
@@ -15,7 +16,7 @@
 namespace {
 
 const char* const kHelp = R"(Usage: tavi run INPUT [--output OUT] [--record REC.mid] [--block N] [--plugin PATH]
-                [--set INDEX=TEXT]...
+                [--set INDEX=TEXT]... [--midi-device NAME|NUMBER [--realtime]]
 
 Opens and resumes a VST 2 plug-in at the sample rate of INPUT, streams INPUT through its
 processReplacing in blocks of N samples, then suspends and closes it. Several channels are
@@ -28,6 +29,10 @@ Options:
   --record REC.mid  switch the TAVI plug-in's file output on: it writes its own recording of
                     the notes it heard to REC.mid when it is suspended at the end (nothing
                     when it heard no notes)
+  --midi-device NAME|NUMBER
+                    let the TAVI plug-in play the notes live on this MIDI device (a JACK
+                    MIDI input, as tavi devices lists them) while INPUT streams
+  --realtime        stream no faster than INPUT plays (with --midi-device: hear it in time)
   --block N         samples per block, 1 to 65536 (default 512)
   --plugin PATH     the plug-in's shared object (default: the TAVI plug-in built with tavi)
   --set INDEX=TEXT  set parameter INDEX from TEXT before streaming, as a host's text entry
@@ -68,7 +73,8 @@ std::vector<ParameterSetting> parseSettings(const std::vector<std::string>& valu
 
 int runRunCommand(const std::vector<std::string>& args)
 {
-    const CommandLine line(args, { "output", "block", "plugin", "set", "record" });
+    const CommandLine line(
+        args, { "output", "block", "plugin", "set", "record", "midi-device" }, { "realtime" });
     if (line.helpRequested()) {
         std::fputs(kHelp, stdout);
         return 0;
@@ -97,6 +103,10 @@ int runRunCommand(const std::vector<std::string>& args)
     if (line.has("record"))
         recording = std::make_unique<PluginRecording>(host, line.value("record"));
 
+    std::unique_ptr<PluginDeviceOutput> device;
+    if (line.has("midi-device"))
+        device = std::make_unique<PluginDeviceOutput>(host, line.value("midi-device"));
+
     std::unique_ptr<AudioFileWriter> writer;
     if (line.has("output"))
         writer = std::make_unique<AudioFileWriter>(outputPath, reader.sampleRate());
@@ -107,12 +117,15 @@ int runRunCommand(const std::vector<std::string>& args)
     std::vector<float> input(static_cast<std::size_t>(blockSize));
     std::vector<float> output(static_cast<std::size_t>(blockSize));
     host.resume();
+    const RealTimePacer pacer(reader.sampleRate());
     int lastPercent = -1;
     int got = 0;
     while ((got = reader.read(input.data(), blockSize)) > 0) {
         host.processBlock(input.data(), output.data(), got);
         if (writer)
             writer->write(output.data(), got);
+        if (line.has("realtime"))
+            pacer.wait(host.samplesStreamed());
         if (showProgress) {
             const int percent = static_cast<int>(100 * host.samplesStreamed() / reader.frames());
             if (percent != lastPercent) {
@@ -133,6 +146,8 @@ int runRunCommand(const std::vector<std::string>& args)
         static_cast<long long>(host.samplesStreamed()), seconds, reader.sampleRate(),
         host.effectName().c_str(), blockSize);
     std::printf("MIDI events received: %zu\n", host.midiEvents().size());
+    if (device)
+        std::printf("Played on MIDI device %u: %s\n", device->number(), device->name().c_str());
     if (writer)
         std::printf("Output written: %s\n", outputPath.c_str());
     if (recording)
