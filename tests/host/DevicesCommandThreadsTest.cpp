@@ -1,0 +1,110 @@
+// tavi devices and --midi-device against a JACK server of the tests' own: the TAVI plug-in,
+// loaded by tavi, plays what it hears on a real receiving client.
+
+#include "tests/host/HostTestFixture.h"
+#include "tests/routing/JackFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+using tavi::test::runTavi;
+using tavi::test::ScratchFolder;
+using tavi::test::sharedJackServer;
+using tavi::test::TMidiReceiver;
+using Event = TMidiReceiver::Event;
+
+namespace {
+
+// Sine tones of MIDI keys at 44.1 kHz, written as a WAV file.
+std::string writeMelody(const ScratchFolder& folder, const std::vector<int>& keys, double seconds)
+{
+    std::vector<float> samples;
+    for (int key : keys) {
+        const double step = 2 * M_PI * 440.0 * std::pow(2.0, (key - 69) / 12.0) / 44100;
+        for (int i = 0; i < int(seconds * 44100); ++i)
+            samples.push_back(float(0.5 * std::sin(step * i)));
+    }
+    const std::string path = (folder / "melody.wav").string();
+    tavi::test::writeFloatWav(path, samples, 1, 44100);
+    return path;
+}
+
+// Note-on keys in order; every note must end on channel 0.
+std::vector<int> playedKeys(const std::vector<Event>& events)
+{
+    std::vector<int> keys;
+    std::set<int> sounding;
+    for (const Event& event : events) {
+        if (event.bytes[0] == 0x90) {
+            sounding.insert(event.bytes[1]);
+            keys.push_back(event.bytes[1]);
+        } else if (event.bytes[0] == 0x80) {
+            EXPECT_EQ(sounding.erase(event.bytes[1]), 1u);
+        }
+    }
+    EXPECT_TRUE(sounding.empty());
+    return keys;
+}
+
+class DevicesCommand : public ::testing::Test {
+protected:
+    void SetUp() override { sharedJackServer(); }
+};
+
+TEST_F(DevicesCommand, ListsTheJackMidiInputsWithTheirNumbers)
+{
+    TMidiReceiver synth("synth", { "in", "drums" });
+    const tavi::test::ProgramRun run = runTavi({ "devices" });
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "0 synth:in\n1 synth:drums\n");
+}
+
+TEST_F(DevicesCommand, RunAndConvertPlayOnTheDeviceGivenByNameOrNumber)
+{
+    ScratchFolder folder;
+    const std::string melody = writeMelody(folder, { 69, 72, 76 }, 0.3);
+    const struct {
+        std::vector<std::string> args;
+    } cases[] = {
+        { { "run", melody, "--midi-device", "synth:in" } },
+        { { "convert", melody, "--csv", "--midi-device", "1", "--realtime" } },
+    };
+    for (const auto& c : cases) {
+        TMidiReceiver synth("synth", { "other", "in" });
+        const tavi::test::ProgramRun run = runTavi(c.args);
+        ASSERT_EQ(run.exitStatus, 0) << c.args[0] << ": " << run.err;
+        const std::vector<Event> events = synth.events();
+        ASSERT_FALSE(events.empty()) << c.args[0];
+        EXPECT_EQ(events[0], (Event { 1, { 0xC0, 0 } })) << c.args[0];
+        EXPECT_EQ(playedKeys(events), (std::vector<int> { 69, 72, 76 })) << c.args[0];
+        for (const Event& event : events)
+            EXPECT_EQ(event.port, 1) << c.args[0] << ": the other input heard something";
+    }
+}
+
+TEST_F(DevicesCommand, AnUnknownDeviceOrNoServerIsAUsageError)
+{
+    ScratchFolder folder;
+    const std::string melody = writeMelody(folder, { 69 }, 0.1);
+    TMidiReceiver synth("synth", { "in" });
+    for (const std::string device : { "synth:out", "1", "" }) {
+        const tavi::test::ProgramRun run = runTavi({ "run", melody, "--midi-device", device });
+        EXPECT_EQ(run.exitStatus, 2) << device;
+        EXPECT_NE(run.err.find("MIDI device"), std::string::npos) << run.err;
+    }
+
+    const std::string server = std::getenv("JACK_DEFAULT_SERVER");
+    ::setenv("JACK_DEFAULT_SERVER", "tavi-test-nobody", 1);
+    const tavi::test::ProgramRun devices = runTavi({ "devices" });
+    const tavi::test::ProgramRun play = runTavi({ "run", melody, "--midi-device", "0" });
+    ::setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    EXPECT_EQ(devices.exitStatus, 0);
+    EXPECT_NE(devices.out.find("No MIDI devices"), std::string::npos) << devices.out;
+    EXPECT_EQ(play.exitStatus, 2);
+    EXPECT_NE(play.err.find("is a JACK server running?"), std::string::npos) << play.err;
+}
+
+} // namespace
