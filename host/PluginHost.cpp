@@ -44,7 +44,11 @@ PluginHost::PluginHost(const std::string& path, float sampleRate, int blockSize)
     if (::access(path.c_str(), R_OK) != 0)
         throw HostError(path + ": cannot open plug-in: " + std::strerror(errno));
 
-    library_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // RTLD_NODELETE: closing the plug-in does not unmap it. Plug-ins and the libraries they
+    // pull in (libjack, toolkits) keep objects reachable only from their own globals and may
+    // leave threads or exit handlers behind; unmapping them under those would crash or, at
+    // best, turn their static data into leaks. Hosts commonly keep plug-in code loaded.
+    library_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!library_) {
         const char* reason = ::dlerror();
         throw HostError(path + ": cannot load plug-in: " + (reason ? reason : "unknown error"));

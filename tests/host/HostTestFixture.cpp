@@ -6,6 +6,7 @@
 #include <sndfile.h>
 #include <sstream>
 #include <stdexcept>
+#include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,7 +44,8 @@ std::string slurp(const std::filesystem::path& path)
 
 } // namespace
 
-ProgramRun runTavi(const std::vector<std::string>& args)
+ProgramRun runTavi(const std::vector<std::string>& args,
+    const std::vector<std::string>& environment)
 {
     ScratchFolder capture;
     const std::string outPath = (capture / "out").string();
@@ -54,6 +56,10 @@ ProgramRun runTavi(const std::vector<std::string>& args)
     if (child == 0) {
         if (!std::freopen(outPath.c_str(), "w", stdout) || !std::freopen(errPath.c_str(), "w", stderr))
             ::_exit(127);
+        for (const std::string& setting : environment) {
+            const auto equals = setting.find('=');
+            ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+        }
         std::vector<char*> argv;
         std::string program = taviProgram();
         argv.push_back(program.data());

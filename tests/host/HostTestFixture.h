@@ -19,8 +19,10 @@ struct ProgramRun {
     std::string err;
 };
 
-// Runs tavi with args (no shell involved) and collects its output.
-ProgramRun runTavi(const std::vector<std::string>& args);
+// Runs tavi with args (no shell involved) and collects its output. environment holds
+// "NAME=VALUE" settings added to the child's environment.
+ProgramRun runTavi(const std::vector<std::string>& args,
+    const std::vector<std::string>& environment = {});
 
 // A fresh folder for one test, removed with everything in it afterwards.
 class ScratchFolder {

@@ -127,12 +127,14 @@ TEST(PluginHost, EventsOutsideProcessingAreMarked)
     EXPECT_EQ(host.otherEventCount(), 1);
 }
 
-// Debian's VST 2 plug-ins prove the host is not shaped around our own plug-in alone.
+// Debian's VST 2 plug-ins prove the host is not shaped around our own plug-in alone. (LSP's
+// plug-ins, which leave their own allocations behind, are loaded in a separate process by the
+// command tests.)
 TEST(PluginHost, LoadsThirdPartyPlugins)
 {
     const char* const paths[] = {
         "/usr/lib/vst/3BandEQ-vst.so",
-        "/usr/lib/vst/lsp-plugins/compressor-mono.so",
+        "/usr/lib/vst/MVerb-vst.so",
     };
     int loaded = 0;
     for (const char* path : paths) {

@@ -3,6 +3,7 @@
 #include "host/AudioFile.h"
 #include "tests/host/HostTestFixture.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -45,6 +46,29 @@ TEST(TaviCommand, InfoDescribesADebianPlugin)
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     for (const char* expected : { "3 Band EQ", "DISTRHO", "Parameters:   6", "Low", "Mid-High Freq" })
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected;
+}
+
+TEST(TaviCommand, RunsAnLspPlugin)
+{
+    const char* path = "/usr/lib/vst/lsp-plugins/compressor-mono.so";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << "lsp-plugins-vst not installed";
+    // LSP's libraries keep allocations alive past process end; that is theirs, not ours.
+    const std::vector<std::string> environment = { "ASAN_OPTIONS=detect_leaks=0" };
+    const ProgramRun info = runTavi({ "info", "--plugin", path }, environment);
+    ASSERT_EQ(info.exitStatus, 0) << info.err;
+    EXPECT_NE(info.out.find("Compressor Mono"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("LSP"), std::string::npos);
+    ScratchFolder folder;
+    const std::string output = (folder / "compressed.wav").string();
+    const ProgramRun run
+        = runTavi({ "run", exampleAudio(), "--plugin", path, "--output", output }, environment);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    AudioFileReader reader(output);
+    const std::vector<float> samples = reader.readAll();
+    EXPECT_EQ(static_cast<std::int64_t>(samples.size()), AudioFileReader(exampleAudio()).frames());
+    for (float sample : samples)
+        ASSERT_TRUE(std::isfinite(sample));
 }
 
 TEST(TaviCommand, RunReturnsTheInputBitForBit)
