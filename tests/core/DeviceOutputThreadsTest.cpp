@@ -23,10 +23,13 @@ namespace {
 
 constexpr int kRate = 44100;
 
-// Answers the version and the sample rate and records nothing: safe from any thread,
-// allocates nothing.
+// Answers the version and the sample rate and only counts the MIDI events it is sent: safe
+// from any thread, allocates nothing.
+std::atomic<int> hostEvents { 0 };
 VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
 {
+    if (opcode == audioMasterProcessEvents)
+        ++hostEvents;
     if (opcode == audioMasterVersion)
         return 2400;
     return opcode == audioMasterGetSampleRate ? kRate : 0;
@@ -124,6 +127,7 @@ TEST_F(DeviceOutput, AMelodyPlaysOnTheChosenDeviceAndChannel)
         allocations = counter.count();
     }
     EXPECT_EQ(allocations, 0u);
+    EXPECT_GT(hostEvents.load(), 0) << "the host heard no note either";
     setParameter(CTAVIguivst::kParamMidiOut, 0.0f); // ends the last note
     EXPECT_EQ(getParameter(CTAVIguivst::kParamMidiOut), 0.0f);
     EXPECT_EQ(receiver->connectionCount(0), 0);
@@ -131,7 +135,8 @@ TEST_F(DeviceOutput, AMelodyPlaysOnTheChosenDeviceAndChannel)
     const std::vector<Event> events = receiver->events();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0], (Event { 0, { 0xC3, 63 } })); // on attaching
-    EXPECT_EQ(playedKeys(events, 3), (std::vector<int> { 69, 72, 76 }));
+    EXPECT_EQ(playedKeys(events, 3), (std::vector<int> { 69, 72, 76 }))
+        << ::testing::PrintToString(events);
 }
 
 // Parameter 89 switched on and off again and again from the host's thread while the audio
