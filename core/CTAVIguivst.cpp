@@ -9,6 +9,7 @@
 #include "routing/TVSTMIDIOut.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -38,6 +39,19 @@ public:
 private:
     TNoteRecorder& recorder;
 };
+
+// The whole part of a value as an int; NaN counts as 0 and values beyond the range stop at its
+// ends (a plain conversion of those would be undefined).
+int wholePart(float value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    if (value >= 2147483520.0f)
+        return INT32_MAX;
+    if (value <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int>(value);
+}
 
 bool isOn(float value)
 {
@@ -87,7 +101,7 @@ void CTAVIguivst::inner_chgParameter(VstInt32 index, float value)
         switch (index) {
         case kParamInstrument:
             instrumentValue = value;
-            recorder.SetMidiInstrument(static_cast<int>(value * 127));
+            recorder.SetMidiInstrument(wholePart(value * 127));
             break;
         case kParamDevice:
             setDevice(value);
@@ -97,7 +111,7 @@ void CTAVIguivst::inner_chgParameter(VstInt32 index, float value)
             break;
         case kParamChannel:
             channelValue = value;
-            recorder.SetMidiChannel(std::isfinite(value) ? static_cast<int>(value) : 0);
+            recorder.SetMidiChannel(wholePart(value));
             break;
         case kParamHostOut:
             setVstOut(value);

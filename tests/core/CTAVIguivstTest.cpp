@@ -405,6 +405,13 @@ TEST_F(FinishedEffect, OutputSettingsReachTheRecording)
     EXPECT_EQ(getParameter(CTAVIguivst::kParamChannel), 2.0f);
     EXPECT_EQ(getParameter(CTAVIguivst::kParamInstrument), 0.5f);
 
+    // Values no host should send change nothing harmful.
+    setParameter(CTAVIguivst::kParamInstrument, NAN);
+    setParameter(CTAVIguivst::kParamChannel, 1e30f);
+    setParameter(CTAVIguivst::kParamChannel, -INFINITY);
+    setParameter(CTAVIguivst::kParamDevice, NAN);
+    setParameter(CTAVIguivst::kParamChannel, 2.0f);
+
     setParameter(CTAVIguivst::kParamHostOut, 0.0f);
     EXPECT_EQ(getParameter(CTAVIguivst::kParamHostOut), 0.0f);
     setParameter(CTAVIguivst::kParamHostOut, 1.0f);
