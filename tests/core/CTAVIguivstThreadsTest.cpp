@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -46,6 +47,12 @@ public:
 protected:
     TNoteOut* createDeviceOutput(unsigned) override { return new TFakeDeviceOut; }
 };
+
+// Samples in the block of at most 512 that starts at `at`.
+VstInt32 blockAt(const std::vector<float>& samples, std::size_t at)
+{
+    return static_cast<VstInt32>(std::min<std::size_t>(512, samples.size() - at));
+}
 
 std::vector<float> phrase(int key)
 {
@@ -87,7 +94,7 @@ TEST(CTAVIguivstThreads, OutputSwitchesWhileAudioRunsAndTheWriterWrites)
                 for (std::size_t at = 0; at < samples.size(); at += 512) {
                     float* in[1] = {const_cast<float*>(samples.data() + at)};
                     float* outs[1] = {out.data()};
-                    record->processReplacing(record, in, outs, 512);
+                    record->processReplacing(record, in, outs, blockAt(samples, at));
                 }
             }
         }
@@ -145,7 +152,7 @@ TEST(CTAVIguivstThreads, DestructionWaitsForTheWriteTheSilenceStarted)
         for (std::size_t at = 0; at < samples.size(); at += 512) {
             float* in[1] = {samples.data() + at};
             float* outs[1] = {out.data()};
-            record->processReplacing(record, in, outs, 512);
+            record->processReplacing(record, in, outs, blockAt(samples, at));
         }
     });
     audio.join();
