@@ -94,9 +94,9 @@ int runInfoCommand(const std::vector<std::string>& args)
     std::printf("Programs:     %d\n", effect->numPrograms);
     std::printf("Parameters:   %d\n", effect->numParams);
     if (effect->numParams > 0) {
-        std::printf("  %3s  %-24s %-16s %-9s %s\n", "#", "Name", "Label", "Value", "Display");
+        std::printf("  %3s  %-24s %-20s %-9s %s\n", "#", "Name", "Label", "Value", "Display");
         for (int i = 0; i < effect->numParams; ++i) {
-            std::printf("  %3d  %-24s %-16s %-9.6f %s\n", i, host.parameterName(i).c_str(),
+            std::printf("  %3d  %-24s %-20s %-9.6f %s\n", i, host.parameterName(i).c_str(),
                 host.parameterLabel(i).c_str(), static_cast<double>(host.parameterValue(i)),
                 host.parameterDisplay(i).c_str());
         }
