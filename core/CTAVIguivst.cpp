@@ -31,7 +31,11 @@ const char* const OutputParamNames[] = {
 // the audio thread and the threads that switch the device.
 class TRecorderLock {
 public:
-    explicit TRecorderLock(TNoteRecorder& recorder) : recorder(recorder) { recorder.EnterCS(); }
+    explicit TRecorderLock(TNoteRecorder& recorder)
+        : recorder(recorder)
+    {
+        recorder.EnterCS();
+    }
     ~TRecorderLock() { recorder.LeaveCS(); }
     TRecorderLock(const TRecorderLock&) = delete;
     TRecorderLock& operator=(const TRecorderLock&) = delete;
@@ -60,7 +64,8 @@ bool isOn(float value)
 
 } // namespace
 
-CTAVIguivst::CTAVIguivst(audioMasterCallback audioMaster) : CTAVI_vst(audioMaster, kNumParams)
+CTAVIguivst::CTAVIguivst(audioMasterCallback audioMaster)
+    : CTAVI_vst(audioMaster, kNumParams)
 {
     // The equalizer values reach the detector only when they change; at 1.0 it passes all.
     for (float& value : equalizer)
@@ -341,8 +346,8 @@ void CTAVIguivst::setFileOut(float value)
     } else {
         recording->Close();
         if (!saveFile()) {
-            const std::string message =
-                std::string("Error writing file \"") + outputFileName + "\".";
+            const std::string message
+                = std::string("Error writing file \"") + outputFileName + "\".";
             showMessage(message.c_str(), "Error");
         }
     }

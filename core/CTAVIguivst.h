@@ -50,8 +50,8 @@ public:
 
     // The error text when no MIDI device layer can be reached.
     static constexpr const char* kNoDeviceLayerText = "Communication with MIDIServer failed.";
-    static constexpr const char* kDeviceErrorTitle =
-        "Error opening MIDI device. It might be already open by the host.";
+    static constexpr const char* kDeviceErrorTitle
+        = "Error opening MIDI device. It might be already open by the host.";
 
     explicit CTAVIguivst(audioMasterCallback audioMaster);
     // Writes a recording not yet written (after any write in progress).

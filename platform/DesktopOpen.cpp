@@ -15,7 +15,7 @@ namespace {
 
 bool isRegularFile(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
@@ -31,8 +31,8 @@ bool openWithDesktop(const std::string& target)
     // where fork followed by arbitrary code is not.
     static const char script[] = "exec </dev/null >/dev/null 2>&1; xdg-open \"$1\" &";
     std::string argument = target;
-    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(script),
-        const_cast<char*>("tavi-open"), argument.data(), nullptr};
+    char* argv[] = { const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(script),
+        const_cast<char*>("tavi-open"), argument.data(), nullptr };
 
     posix_spawnattr_t attributes;
     if (posix_spawnattr_init(&attributes) != 0)
@@ -47,8 +47,7 @@ bool openWithDesktop(const std::string& target)
     if (result != 0)
         return false;
     int status = 0;
-    while (::waitpid(shell, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(shell, &status, 0) < 0 && errno == EINTR) { }
     return true;
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 bool isDirectory(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -34,10 +34,11 @@ std::string homeFolder()
     std::string home = environment("HOME");
     if (home.empty()) {
         // getpwuid_r rather than getpwuid: another thread of the host may use the static one.
-        struct passwd entry {};
+        struct passwd entry { };
         struct passwd* found = nullptr;
         char buffer[4096];
-        if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
+        if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found
+            && found->pw_dir)
             home = found->pw_dir;
     }
     return withoutTrailingSlashes(home);
@@ -65,7 +66,8 @@ std::string userDirFromConfig(const std::string& key, const std::string& home)
         std::size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line[start] == '#')
             continue;
-        if (line.compare(start, key.size(), key) != 0 || line.compare(start + key.size(), 1, "=") != 0)
+        if (line.compare(start, key.size(), key) != 0
+            || line.compare(start + key.size(), 1, "=") != 0)
             continue;
         std::string value = line.substr(start + key.size() + 1);
         if (value.size() < 2 || value.front() != '"' || value.back() != '"')

@@ -14,8 +14,9 @@
 // Folder types, as four-character codes.
 constexpr std::uint32_t folderType(const char (&code)[5])
 {
-    return (std::uint32_t(std::uint8_t(code[0])) << 24) | (std::uint32_t(std::uint8_t(code[1])) << 16)
-        | (std::uint32_t(std::uint8_t(code[2])) << 8) | std::uint32_t(std::uint8_t(code[3]));
+    return (std::uint32_t(std::uint8_t(code[0])) << 24)
+        | (std::uint32_t(std::uint8_t(code[1])) << 16) | (std::uint32_t(std::uint8_t(code[2])) << 8)
+        | std::uint32_t(std::uint8_t(code[3]));
 }
 constexpr std::uint32_t kDocumentsFolderType = folderType("docs");
 constexpr std::uint32_t kDesktopFolderType = folderType("desk");

@@ -9,7 +9,10 @@
 
 namespace {
 
-constexpr unsigned long kind(unsigned long message) noexcept { return message & 0xF0; }
+constexpr unsigned long kind(unsigned long message) noexcept
+{
+    return message & 0xF0;
+}
 
 } // namespace
 
@@ -45,26 +48,28 @@ void TMidiMessageArray::getSortedIndexList(std::vector<int>& indices) const
     std::sort(indices.begin(), indices.end(), TPositionComparator(*this));
 }
 
-std::uint32_t TMidiMessageArray::noteTime(std::int64_t position, std::int64_t origin,
-    unsigned long sampleRate) noexcept
+std::uint32_t TMidiMessageArray::noteTime(
+    std::int64_t position, std::int64_t origin, unsigned long sampleRate) noexcept
 {
     if (position <= origin || sampleRate == 0)
         return 0;
     // Whole seconds and the rest apart: exact, and no 64-bit overflow for any position.
-    const std::uint64_t samples = static_cast<std::uint64_t>(position) - static_cast<std::uint64_t>(origin);
+    const std::uint64_t samples
+        = static_cast<std::uint64_t>(position) - static_cast<std::uint64_t>(origin);
     const std::uint64_t rate = sampleRate;
     const std::uint64_t time = (samples / rate) * 22050 + (samples % rate) * 22050 / rate;
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(time, std::numeric_limits<std::uint32_t>::max()));
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(time, std::numeric_limits<std::uint32_t>::max()));
 }
 
-std::vector<TRecordedNote> TMidiMessageArray::notesOnTracks(unsigned char trackCount,
-    unsigned long sampleRate, std::int64_t origin) const
+std::vector<TRecordedNote> TMidiMessageArray::notesOnTracks(
+    unsigned char trackCount, unsigned long sampleRate, std::int64_t origin) const
 {
     return collectNotes(true, trackCount, sampleRate, origin);
 }
 
-std::vector<TRecordedNote> TMidiMessageArray::notesOnTrack(unsigned char track,
-    unsigned long sampleRate, std::int64_t origin) const
+std::vector<TRecordedNote> TMidiMessageArray::notesOnTrack(
+    unsigned char track, unsigned long sampleRate, std::int64_t origin) const
 {
     return collectNotes(false, track, sampleRate, origin);
 }

@@ -49,7 +49,9 @@ public:
     // Items equal in both keys end in no defined order.
     class TPositionComparator {
     public:
-        explicit TPositionComparator(const TMidiMessageArray& array) noexcept : array(array) { }
+        explicit TPositionComparator(const TMidiMessageArray& array) noexcept
+            : array(array)
+        { }
         bool operator()(int a, int b) const noexcept;
 
     private:
@@ -71,14 +73,14 @@ public:
         std::int64_t origin = 0) const;
 
     // The notes that append2TNotes and append2TNotesTrack add, in the order they add them.
-    std::vector<TRecordedNote> notesOnTracks(unsigned char trackCount, unsigned long sampleRate,
-        std::int64_t origin = 0) const;
-    std::vector<TRecordedNote> notesOnTrack(unsigned char track, unsigned long sampleRate,
-        std::int64_t origin = 0) const;
+    std::vector<TRecordedNote> notesOnTracks(
+        unsigned char trackCount, unsigned long sampleRate, std::int64_t origin = 0) const;
+    std::vector<TRecordedNote> notesOnTrack(
+        unsigned char track, unsigned long sampleRate, std::int64_t origin = 0) const;
 
     // Note time of a sample position, measured from origin, at sampleRate (not 0).
-    static std::uint32_t noteTime(std::int64_t position, std::int64_t origin,
-        unsigned long sampleRate) noexcept;
+    static std::uint32_t noteTime(
+        std::int64_t position, std::int64_t origin, unsigned long sampleRate) noexcept;
 
 private:
     std::vector<TRecordedNote> collectNotes(bool byVelocity, unsigned char trackOrCount,

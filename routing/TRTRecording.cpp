@@ -30,7 +30,10 @@ private:
 
 namespace {
 
-constexpr unsigned long kind(unsigned long message) noexcept { return message & 0xF0; }
+constexpr unsigned long kind(unsigned long message) noexcept
+{
+    return message & 0xF0;
+}
 
 // The fourth root as two square roots in double precision, rounded to single precision: the
 // velocity scaling is specified to the bit in these precisions.
@@ -115,8 +118,8 @@ void TRTRecording::NoteEnd(int note) noexcept
 void TRTRecording::appendNote(int note, std::int64_t start, std::int64_t end) noexcept
 {
     const MidiMsgItem& words = recorder->midiMsgItems[note];
-    pending.push_back({start, words.noteOn, peakLevel[note]});
-    pending.push_back({end, words.noteOff, peakLevel[note]});
+    pending.push_back({ start, words.noteOn, peakLevel[note] });
+    pending.push_back({ end, words.noteOff, peakLevel[note] });
     checkRoom();
 }
 
@@ -167,7 +170,7 @@ void TRTRecording::Stop() noexcept
                 v = static_cast<unsigned long>(scaled);
             message = (message & 0xFFFF) | (v << 16);
         }
-        append({item.position, message});
+        append({ item.position, message });
     }
     pending.clear();
 }
@@ -176,7 +179,7 @@ void TRTRecording::mtOpen() noexcept
 {
     if (recorder && recorder->active && !opened) {
         std::fill(std::begin(noteRecs), std::end(noteRecs), NoteRec {});
-        append({position, recorder->GetMidiInstrumentMessage()});
+        append({ position, recorder->GetMidiInstrumentMessage() });
     }
     TNoteOut::Open();
 }
@@ -192,13 +195,13 @@ void TRTRecording::mtClose() noexcept
 void TRTRecording::processMidiMessage(unsigned long word) noexcept
 {
     if (opened)
-        append({position, word});
+        append({ position, word });
 }
 
 void TRTRecording::RecordMidiMessage(unsigned long word) noexcept
 {
     Lock hold(recorder);
-    append({position, word});
+    append({ position, word });
 }
 
 void TRTRecording::append(const TMidiMessageItem& item) noexcept
@@ -209,7 +212,8 @@ void TRTRecording::append(const TMidiMessageItem& item) noexcept
 
 void TRTRecording::checkRoom() noexcept
 {
-    const bool low = pending.size() * 2 > pending.capacity() || recorded.size() * 2 > recorded.capacity();
+    const bool low
+        = pending.size() * 2 > pending.capacity() || recorded.size() * 2 > recorded.capacity();
     needsRoom.store(low, std::memory_order_relaxed);
 }
 

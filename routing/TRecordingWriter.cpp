@@ -10,7 +10,8 @@
 #include <chrono>
 #include <cstring>
 
-TRecordingWriter::TRecordingWriter(TRTRecording& recording) : recording(recording)
+TRecordingWriter::TRecordingWriter(TRTRecording& recording)
+    : recording(recording)
 {
     batch.reserve(TRTRecording::kInitialReserve);
     worker = std::thread([this] { run(); });
@@ -96,7 +97,8 @@ bool TRecordingWriter::WriteNow(const char* fileName, unsigned long sampleRate)
     return ok;
 }
 
-bool TRecordingWriter::writeBatch(std::int64_t origin, const char* fileName, unsigned long sampleRate)
+bool TRecordingWriter::writeBatch(
+    std::int64_t origin, const char* fileName, unsigned long sampleRate)
 {
     bool ok = false;
     bool wrote = false;

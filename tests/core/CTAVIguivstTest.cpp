@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -67,9 +67,10 @@ protected:
     FinishedEffect()
     {
         host.sampleRate = kRate;
-        previousHandler = setMessageHandler([this](const std::string& message, const std::string& title) {
-            messages.emplace_back(title, message);
-        });
+        previousHandler
+            = setMessageHandler([this](const std::string& message, const std::string& title) {
+                  messages.emplace_back(title, message);
+              });
         effect = new CTAVIguivstEx(FakeHost::callback);
         record = effect->getAeffect();
         dir = fs::temp_directory_path() / ("tavi-effect-" + std::to_string(::getpid()));
@@ -85,7 +86,8 @@ protected:
         fs::remove_all(dir);
     }
 
-    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr)
+    VstIntPtr dispatch(
+        VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr)
     {
         return record->dispatcher(record, opcode, index, value, ptr, 0.0f);
     }
@@ -116,8 +118,8 @@ protected:
         std::vector<float>& out = outBuffer;
         for (std::size_t at = 0; at < audio.samples.size(); at += std::size_t(block)) {
             const int n = int(std::min<std::size_t>(std::size_t(block), audio.samples.size() - at));
-            float* in[1] = {const_cast<float*>(audio.samples.data() + at)};
-            float* outs[2] = {out.data(), out.data()};
+            float* in[1] = { const_cast<float*>(audio.samples.data() + at) };
+            float* outs[2] = { out.data(), out.data() };
             record->processReplacing(record, in, outs, n);
         }
     }
@@ -154,8 +156,8 @@ TEST_F(FinishedEffect, HostSeesNinetyThreeParametersWithNamesAndDisplays)
     EXPECT_EQ(text(effGetParamName, 3), "Equalizer channel 1");
     EXPECT_EQ(text(effGetParamName, 86), "Equalizer channel 84");
     EXPECT_EQ(text(effGetParamLabel, 44), "Equalizer channel 42");
-    const char* const names[] = {"MIDI Instrument", "MIDI Out Device", "MIDI Out Enabled",
-        "MIDI Channel", "Output to Host Enabled", "Active Page"};
+    const char* const names[] = { "MIDI Instrument", "MIDI Out Device", "MIDI Out Enabled",
+        "MIDI Channel", "Output to Host Enabled", "Active Page" };
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(text(effGetParamName, 87 + i), names[i]);
         EXPECT_EQ(text(effGetParamLabel, 87 + i), names[i]);
@@ -166,7 +168,7 @@ TEST_F(FinishedEffect, HostSeesNinetyThreeParametersWithNamesAndDisplays)
     EXPECT_EQ(text(effGetParamDisplay, 1), "-35 dB");
     for (int i = 3; i <= 86; ++i)
         EXPECT_EQ(text(effGetParamDisplay, i), "1.000000") << i;
-    const float starts[] = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+    const float starts[] = { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f };
     for (int i = 87; i <= 94; ++i) {
         EXPECT_EQ(getParameter(i), starts[i - 87]) << i;
         EXPECT_EQ(text(effGetParamDisplay, i), starts[i - 87] ? "1.000000" : "0.000000") << i;
@@ -181,11 +183,18 @@ TEST_F(FinishedEffect, HostSeesNinetyThreeParametersWithNamesAndDisplays)
 TEST(Float2String, EightCharactersOrHuge)
 {
     const std::pair<float, const char*> cases[] = {
-        {1.0f, "1.000000"}, {0.5f, "0.500000"}, {12.0f, "12.00000"}, {0.0f, "0.000000"},
-        {-1.0f, "-1.00000"}, {0.7f, "0.699999"}, // decimals are cut, not rounded
-        {12345678.0f, "12345678."}, {-9999999.0f, "-9999999."},
-        {99999999.0f, "Huge!"}, // as a float it is 100000000
-        {1e9f, "Huge!"}, {-1e7f, "Huge!"}, {NAN, "Huge!"},
+        { 1.0f, "1.000000" },
+        { 0.5f, "0.500000" },
+        { 12.0f, "12.00000" },
+        { 0.0f, "0.000000" },
+        { -1.0f, "-1.00000" },
+        { 0.7f, "0.699999" }, // decimals are cut, not rounded
+        { 12345678.0f, "12345678." },
+        { -9999999.0f, "-9999999." },
+        { 99999999.0f, "Huge!" }, // as a float it is 100000000
+        { 1e9f, "Huge!" },
+        { -1e7f, "Huge!" },
+        { NAN, "Huge!" },
     };
     for (const auto& [value, expected] : cases) {
         char text[32];
@@ -219,10 +228,10 @@ TEST_F(FinishedEffect, SuspendWritesTheMelodyItHeard)
     suspend();
     TReadMidi midi = readMidiWithMido(file);
     ASSERT_TRUE(midi.ok) << midi.error;
-    EXPECT_EQ(keysInOrder(midi), (std::vector<int> {69, 72, 76}));
+    EXPECT_EQ(keysInOrder(midi), (std::vector<int> { 69, 72, 76 }));
     ASSERT_FALSE(midi.notes.empty());
     EXPECT_NEAR(midi.notes.front().start, 0.1, 0.06);
-    EXPECT_EQ(midi.copyright, std::vector<std::string> {"Created with TAVI VST plugin"});
+    EXPECT_EQ(midi.copyright, std::vector<std::string> { "Created with TAVI VST plugin" });
     EXPECT_TRUE(messages.empty());
 }
 
@@ -238,7 +247,7 @@ TEST_F(FinishedEffect, DigitalSilenceKeepsItsLengthInTheRecording)
         stream(Audio().tone(69, 0.5037).silence(gap).tone(72, 0.5).silence(0.1), block);
         setParameter(CTAVIguivst::kParamFileOut, 0.0f);
         TReadMidi midi = readMidiWithMido(file);
-        EXPECT_EQ(keysInOrder(midi), (std::vector<int> {69, 72}));
+        EXPECT_EQ(keysInOrder(midi), (std::vector<int> { 69, 72 }));
         double first = -1, second = -1;
         for (const auto& note : midi.notes) {
             if (note.key == 69 && first < 0)
@@ -280,20 +289,20 @@ TEST_F(FinishedEffect, ThreeWholeSecondsOfSilenceCloseTheOutputsOnce)
     {
         tavi::test::AllocationCounter counter;
         stream(last, 1); // 132300: three whole seconds
-        EXPECT_EQ(counter.count(), 0u);       // the audio thread only hands the recording over
+        EXPECT_EQ(counter.count(), 0u); // the audio thread only hands the recording over
     }
     EXPECT_TRUE(effect->areOutputsClosed());
     stream(Audio().silence(5.0));
     effect->getRecordingWriter().Wait();
     EXPECT_EQ(effect->getRecordingWriter().FilesWritten(), 1);
-    EXPECT_EQ(keysInOrder(readMidiWithMido(file)), std::vector<int> {69});
+    EXPECT_EQ(keysInOrder(readMidiWithMido(file)), std::vector<int> { 69 });
 
     // Sound reopens the outputs; the next silence writes the next recording.
     stream(Audio().tone(72, 0.5).silence(3.1));
     effect->getRecordingWriter().Wait();
     EXPECT_EQ(effect->getRecordingWriter().FilesWritten(), 2);
     TReadMidi midi = readMidiWithMido(file);
-    EXPECT_EQ(keysInOrder(midi), std::vector<int> {72});
+    EXPECT_EQ(keysInOrder(midi), std::vector<int> { 72 });
     ASSERT_FALSE(midi.notes.empty());
     EXPECT_LT(midi.notes.front().start, 0.1); // the new recording starts where it reopened
 }
@@ -329,7 +338,7 @@ TEST_F(FinishedEffect, UnwritableFileShowsAnErrorAndKeepsTheRecording)
     stream(Audio().tone(72, 0.5).silence(0.1));
     setParameter(CTAVIguivst::kParamFileOut, 0.0f);
     EXPECT_EQ(messages.size(), 1u);
-    EXPECT_EQ(keysInOrder(readMidiWithMido(file)), (std::vector<int> {69, 72}));
+    EXPECT_EQ(keysInOrder(readMidiWithMido(file)), (std::vector<int> { 69, 72 }));
 }
 
 TEST_F(FinishedEffect, GoodOldFileSurvivesAFailedWrite)
@@ -371,7 +380,7 @@ TEST_F(FinishedEffect, DestructionWritesAPendingRecording)
     start();
     stream(Audio().tone(69, 0.5).tone(71, 0.5));
     closeEffect(); // no suspend first
-    EXPECT_EQ(keysInOrder(readMidiWithMido(file)), (std::vector<int> {69, 71}));
+    EXPECT_EQ(keysInOrder(readMidiWithMido(file)), (std::vector<int> { 69, 71 }));
 }
 
 TEST_F(FinishedEffect, DeviceOutputWithoutADeviceLayerShowsTheErrorAndStaysOff)
@@ -383,7 +392,8 @@ TEST_F(FinishedEffect, DeviceOutputWithoutADeviceLayerShowsTheErrorAndStaysOff)
     EXPECT_TRUE(messages.empty());
     setParameter(CTAVIguivst::kParamMidiOut, 1.0f);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].first, "Error opening MIDI device. It might be already open by the host.");
+    EXPECT_EQ(
+        messages[0].first, "Error opening MIDI device. It might be already open by the host.");
     EXPECT_EQ(messages[0].second, "Communication with MIDIServer failed.");
     EXPECT_EQ(getParameter(CTAVIguivst::kParamMidiOut), 0.0f);
     setParameter(CTAVIguivst::kParamMidiOut, 0.0f); // already off: nothing
@@ -393,8 +403,8 @@ TEST_F(FinishedEffect, DeviceOutputWithoutADeviceLayerShowsTheErrorAndStaysOff)
 TEST_F(FinishedEffect, OutputSettingsReachTheRecording)
 {
     ASSERT_TRUE(recordTo(file));
-    setParameter(CTAVIguivst::kParamChannel, 2.0f);        // MIDI channel 3
-    setParameter(CTAVIguivst::kParamInstrument, 0.5f);     // program 63
+    setParameter(CTAVIguivst::kParamChannel, 2.0f); // MIDI channel 3
+    setParameter(CTAVIguivst::kParamInstrument, 0.5f); // program 63
     setParameter(CTAVIguivst::kParamFileOut, 1.0f);
     start();
     stream(Audio().tone(69, 0.5).silence(0.1));
@@ -422,7 +432,8 @@ TEST_F(FinishedEffect, OutputSettingsReachTheRecording)
 // automation back to the plug-in.
 AEffect* echoRecord = nullptr;
 int echoes = 0;
-VstIntPtr echoingHost(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+VstIntPtr echoingHost(
+    AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
     if (opcode == audioMasterAutomate && echoRecord) {
         ++echoes;
@@ -480,7 +491,7 @@ TEST_F(FinishedEffect, DeviceChangeFallsBackToThePreviousDevice)
     devices->setParameter(CTAVIguivst::kParamDevice, 12.0f); // fails: back to 4.7
     EXPECT_EQ(devices->getParameter(CTAVIguivst::kParamDevice), 4.7f);
     EXPECT_EQ(devices->getParameter(CTAVIguivst::kParamMidiOut), 1.0f);
-    EXPECT_EQ(devices->opened, (std::vector<unsigned> {2, 4, 4}));
+    EXPECT_EQ(devices->opened, (std::vector<unsigned> { 2, 4, 4 }));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].second, "Invalid endpoint.");
     devices->setParameter(CTAVIguivst::kParamMidiOut, 0.0f);

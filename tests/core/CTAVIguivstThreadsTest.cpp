@@ -67,8 +67,9 @@ std::vector<float> phrase(int key)
 
 TEST(CTAVIguivstThreads, OutputSwitchesWhileAudioRunsAndTheWriterWrites)
 {
-    MessageHandler previous = setMessageHandler([](const std::string&, const std::string&) { });
-    const fs::path dir = fs::temp_directory_path() / ("tavi-effect-threads-" + std::to_string(::getpid()));
+    MessageHandler previous = setMessageHandler([](const std::string&, const std::string&) {});
+    const fs::path dir
+        = fs::temp_directory_path() / ("tavi-effect-threads-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string file = (dir / "take.mid").string();
@@ -82,7 +83,7 @@ TEST(CTAVIguivstThreads, OutputSwitchesWhileAudioRunsAndTheWriterWrites)
     record->dispatcher(record, effMainsChanged, 0, 1, nullptr, 0.0f);
 
     std::vector<std::vector<float>> phrases;
-    for (int key : {60, 64, 67, 72})
+    for (int key : { 60, 64, 67, 72 })
         phrases.push_back(phrase(key));
     std::atomic<bool> done { false };
     std::size_t audioAllocations = 0;
@@ -92,8 +93,8 @@ TEST(CTAVIguivstThreads, OutputSwitchesWhileAudioRunsAndTheWriterWrites)
         for (int round = 0; round < 3; ++round) {
             for (const std::vector<float>& samples : phrases) {
                 for (std::size_t at = 0; at < samples.size(); at += 512) {
-                    float* in[1] = {const_cast<float*>(samples.data() + at)};
-                    float* outs[1] = {out.data()};
+                    float* in[1] = { const_cast<float*>(samples.data() + at) };
+                    float* outs[1] = { out.data() };
                     record->processReplacing(record, in, outs, blockAt(samples, at));
                 }
             }
@@ -137,7 +138,8 @@ TEST(CTAVIguivstThreads, OutputSwitchesWhileAudioRunsAndTheWriterWrites)
 
 TEST(CTAVIguivstThreads, DestructionWaitsForTheWriteTheSilenceStarted)
 {
-    const fs::path dir = fs::temp_directory_path() / ("tavi-effect-close-" + std::to_string(::getpid()));
+    const fs::path dir
+        = fs::temp_directory_path() / ("tavi-effect-close-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string file = (dir / "take.mid").string();
@@ -150,8 +152,8 @@ TEST(CTAVIguivstThreads, DestructionWaitsForTheWriteTheSilenceStarted)
     std::thread audio([&] {
         std::vector<float> out(512);
         for (std::size_t at = 0; at < samples.size(); at += 512) {
-            float* in[1] = {samples.data() + at};
-            float* outs[1] = {out.data()};
+            float* in[1] = { samples.data() + at };
+            float* outs[1] = { out.data() };
             record->processReplacing(record, in, outs, blockAt(samples, at));
         }
     });

@@ -23,7 +23,7 @@ TEST(PluginRecording, ConvertWritesThePluginsOwnRecordingBesideTheHostsFile)
     ScratchFolder folder;
     const std::string hostFile = (folder / "host.mid").string();
     const std::string recording = (folder / "rec.mid").string();
-    ProgramRun run = runTavi({"convert", exampleAudio(), "-o", hostFile, "--record", recording});
+    ProgramRun run = runTavi({ "convert", exampleAudio(), "-o", hostFile, "--record", recording });
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(contains(run.out, "Plug-in recording written: " + recording)) << run.out;
 
@@ -43,11 +43,11 @@ TEST(PluginRecording, RunWritesTheRecordingOnSuspend)
 {
     ScratchFolder folder;
     const std::string recording = (folder / "rec.mid").string();
-    ProgramRun run = runTavi({"run", exampleAudio(), "--record", recording});
+    ProgramRun run = runTavi({ "run", exampleAudio(), "--record", recording });
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(contains(run.out, "Plug-in recording written: " + recording)) << run.out;
     EXPECT_FALSE(readMidiWithMido(recording).empty());
-    EXPECT_EQ(folder.entries(), std::vector<std::string> {"rec.mid"});
+    EXPECT_EQ(folder.entries(), std::vector<std::string> { "rec.mid" });
 }
 
 TEST(PluginRecording, SilenceRecordsNothingAndWritesNoFile)
@@ -56,7 +56,7 @@ TEST(PluginRecording, SilenceRecordsNothingAndWritesNoFile)
     const std::string silence = (folder / "silence.wav").string();
     writeFloatWav(silence, std::vector<float>(44100, 0.0f), 1, 44100);
     const std::string recording = (folder / "rec.mid").string();
-    ProgramRun run = runTavi({"convert", silence, "--record", recording});
+    ProgramRun run = runTavi({ "convert", silence, "--record", recording });
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(contains(run.out, "no notes")) << run.out;
     EXPECT_FALSE(fs::exists(recording));
@@ -65,17 +65,17 @@ TEST(PluginRecording, SilenceRecordsNothingAndWritesNoFile)
 TEST(PluginRecording, RefusesAFolderItCannotWriteAndPluginsThatDoNotRecord)
 {
     ScratchFolder folder;
-    ProgramRun missing = runTavi({"run", exampleAudio(), "--record",
-        (folder / "no-such-folder" / "rec.mid").string()});
+    ProgramRun missing = runTavi(
+        { "run", exampleAudio(), "--record", (folder / "no-such-folder" / "rec.mid").string() });
     EXPECT_EQ(missing.exitStatus, 1);
     EXPECT_TRUE(contains(missing.err, "cannot write a file in folder")) << missing.err;
 
-    ProgramRun other = runTavi({"run", exampleAudio(), "--plugin", testPlugin("MidiSenderPlugin"),
-        "--record", (folder / "rec.mid").string()});
+    ProgramRun other = runTavi({ "run", exampleAudio(), "--plugin", testPlugin("MidiSenderPlugin"),
+        "--record", (folder / "rec.mid").string() });
     EXPECT_EQ(other.exitStatus, 1);
     EXPECT_TRUE(contains(other.err, "does not take a recording file name")) << other.err;
 
-    ProgramRun empty = runTavi({"convert", exampleAudio(), "--record", ""});
+    ProgramRun empty = runTavi({ "convert", exampleAudio(), "--record", "" });
     EXPECT_EQ(empty.exitStatus, 2);
     EXPECT_TRUE(folder.entries().empty());
 }

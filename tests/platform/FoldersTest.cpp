@@ -64,13 +64,13 @@ TEST_F(FoldersTest, DocumentsFolderFollowsUserDirsThenDocumentsThenHome)
         const char* expected; // answer below home
     };
     const Case cases[] = {
-        {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
-            "Dokumente", "/Dokumente/"},
-        {"XDG_DOCUMENTS_DIR=\"$HOME/Missing\"\n", "Documents", "/Documents/"},
-        {nullptr, "Documents", "/Documents/"},
-        {nullptr, nullptr, "/"},
-        {"XDG_DOCUMENTS_DIR=\"$HOME/\"\n", "Documents", "/Documents/"}, // switched off
-        {"XDG_DOCUMENTS_DIR=$HOME/Unquoted\n", "Unquoted", "/"},
+        { "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
+            "Dokumente", "/Dokumente/" },
+        { "XDG_DOCUMENTS_DIR=\"$HOME/Missing\"\n", "Documents", "/Documents/" },
+        { nullptr, "Documents", "/Documents/" },
+        { nullptr, nullptr, "/" },
+        { "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", "Documents", "/Documents/" }, // switched off
+        { "XDG_DOCUMENTS_DIR=$HOME/Unquoted\n", "Unquoted", "/" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.userDirs ? c.userDirs : "(no user-dirs.dirs)");
@@ -120,14 +120,14 @@ TEST(ShortPath, CutsTheMiddleOfLongPaths)
         std::string expected;
     };
     const Case cases[] = {
-        {40, path},
-        {60, path},
-        {20, path.substr(0, 8) + "..." + path.substr(32)},
-        {36, path.substr(0, 16) + "..." + path.substr(24)},
-        {39, path.substr(0, 18) + "..." + path.substr(22)},
-        {4, "..."},
-        {3, "..."},
-        {2, "..."},
+        { 40, path },
+        { 60, path },
+        { 20, path.substr(0, 8) + "..." + path.substr(32) },
+        { 36, path.substr(0, 16) + "..." + path.substr(24) },
+        { 39, path.substr(0, 18) + "..." + path.substr(22) },
+        { 4, "..." },
+        { 3, "..." },
+        { 2, "..." },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);

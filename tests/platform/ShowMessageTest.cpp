@@ -51,13 +51,12 @@ TEST_F(ShowMessageTest, WithoutHandlerOneLineGoesToStderr)
 TEST_F(ShowMessageTest, SettingAHandlerAnswersThePreviousOne)
 {
     std::vector<std::string> second;
-    MessageHandler first = setMessageHandler([&](const std::string& message, const std::string&) {
-        second.push_back(message);
-    });
+    MessageHandler first = setMessageHandler(
+        [&](const std::string& message, const std::string&) { second.push_back(message); });
     showMessage("to the second", "t");
     setMessageHandler(first);
     showMessage("to the first", "t");
-    EXPECT_EQ(second, std::vector<std::string>{"to the second"});
+    EXPECT_EQ(second, std::vector<std::string> { "to the second" });
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0].second, "to the first");
 }

@@ -10,8 +10,8 @@ namespace tavi::test {
 struct TReadNote {
     int key;
     int velocity;
-    int channel;     // 0-15
-    double start;    // seconds
+    int channel; // 0-15
+    double start; // seconds
     double duration; // seconds
 };
 

@@ -65,7 +65,7 @@ protected:
     void phrase(int note, int length, int rest)
     {
         recording->Open();
-        frames(length, {note});
+        frames(length, { note });
         frames(rest);
         recording->Close();
     }
@@ -100,9 +100,9 @@ TEST_F(TRecordingWriterTest, NothingRecordedWritesNothingAndSucceeds)
 TEST_F(TRecordingWriterTest, WrittenFileHoldsTheNotesAndEmptiesTheRecording)
 {
     recording->Open();
-    frames(100, {kA4});
+    frames(100, { kA4 });
     frames(200); // two seconds without notes
-    frames(50, {kA4 + 2});
+    frames(50, { kA4 + 2 });
     frames(10);
     recording->Close();
     ASSERT_TRUE(writer->WriteNow(file.c_str(), 44100));
@@ -119,7 +119,7 @@ TEST_F(TRecordingWriterTest, WrittenFileHoldsTheNotesAndEmptiesTheRecording)
     EXPECT_EQ(midi.notes[1].key, 71);
     EXPECT_NEAR(midi.notes[1].start, 3.0, 0.01);
     EXPECT_NEAR(midi.notes[1].duration, 0.5, 0.01);
-    EXPECT_EQ(midi.copyright, std::vector<std::string> {"Created with TAVI VST plugin"});
+    EXPECT_EQ(midi.copyright, std::vector<std::string> { "Created with TAVI VST plugin" });
 
     // The next recording starts at its own beginning and replaces the file.
     frames(100);

@@ -29,8 +29,11 @@ constexpr int kA4 = 45;
 int countNoteOns(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto be32 = [&](std::size_t i) { return (b[i] << 24) | (b[i + 1] << 16) | (b[i + 2] << 8) | b[i + 3]; };
+    std::vector<unsigned char> b(
+        (std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto be32 = [&](std::size_t i) {
+        return (b[i] << 24) | (b[i + 1] << 16) | (b[i + 2] << 8) | b[i + 3];
+    };
     if (b.size() < 14 || std::string(b.begin(), b.begin() + 4) != "MThd")
         return -1;
     int count = 0;
