@@ -68,8 +68,8 @@ CTAVIguivst::CTAVIguivst(audioMasterCallback audioMaster)
     : CTAVI_vst(audioMaster, kNumParams)
 {
     // The equalizer values reach the detector only when they change; at 1.0 it passes all.
-    for (float& value : equalizer)
-        value = 1.0f;
+    for (std::atomic<float>& value : equalizer)
+        value.store(1.0f);
     detector.SetOption_Equalizer(true);
 
     std::string name = getUserDocFolder() + kDefaultFileName;

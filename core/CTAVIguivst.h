@@ -125,7 +125,8 @@ private:
     TRTRecording* recording = nullptr; // attached to the recorder, which owns it
     std::unique_ptr<TRecordingWriter> writer;
     std::atomic<std::int32_t> fileOutEnabled { 0 };
-    float equalizer[kEqualizerCount];
+    // Hosts may automate from the audio thread while the editor reads: each value is atomic.
+    std::atomic<float> equalizer[kEqualizerCount];
     std::atomic<std::int32_t> echoGuard { 0 };
     std::atomic<float> deviceValue { 0.0f };
     std::atomic<std::int32_t> deviceOutEnabled { 0 };
