@@ -49,6 +49,6 @@ constexpr int bdNamErr = -37; // the answer for a missing or empty path
 // Copies path into spec. Answers noErr, or bdNamErr for a null or empty path (spec unchanged).
 int path2fss(FSSpec& spec, const char* path);
 
-// Copies the specification's path into path, a buffer of size bytes, always zero-terminated
-// (cut when the buffer is too small; nothing is written when size is 0).
+// Copies the path held by the file specification into path, a buffer of size bytes, always
+// zero-terminated (cut when the buffer is too small; nothing is written when size is 0).
 void fss2path(char* path, std::size_t size, const FSSpec& spec);
