@@ -66,11 +66,19 @@ struct TSystem {
     std::vector<std::unique_ptr<TJackClient>> clients;
 };
 
+// Set once the system exists, so that unloading a plug-in that never used MIDI does not
+// make one just to close it.
+std::atomic<TSystem*> createdSystem { nullptr };
+
 // Made on first use and never destroyed, so that it outlives every static destructor and
 // every JACK thread.
 TSystem& midiSystem()
 {
-    static TSystem* const system = new TSystem;
+    static TSystem* const system = [] {
+        auto* made = new TSystem;
+        createdSystem.store(made, std::memory_order_release);
+        return made;
+    }();
     return *system;
 }
 
@@ -116,9 +124,11 @@ void dropClient(TSystem& system)
 struct TClientCloser {
     ~TClientCloser()
     {
-        TSystem& system = midiSystem();
-        std::lock_guard lock(system.mutex);
-        dropClient(system);
+        TSystem* system = createdSystem.load(std::memory_order_acquire);
+        if (!system)
+            return;
+        std::lock_guard lock(system->mutex);
+        dropClient(*system);
     }
 } clientCloser;
 
