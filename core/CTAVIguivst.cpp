@@ -2,6 +2,7 @@
 
 #include "platform/Folders.h"
 #include "platform/ShowMessage.h"
+#include "routing/MIDIUtil.h"
 #include "routing/TNoteRecorder.h"
 #include "routing/TRTMidiOut.h"
 #include "routing/TRTRecording.h"
@@ -471,5 +472,11 @@ VstIntPtr CTAVIguivst::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr
 {
     if (index == kVendorSetOutputFile)
         return setOutputFileName(static_cast<const char*>(ptr)) ? 1 : 0;
+    if (index == kVendorMidiQueue && ptr) {
+        auto* answer = static_cast<VstIntPtr*>(ptr);
+        answer[0] = static_cast<VstIntPtr>(MIDIUtil::queuedMessages());
+        answer[1] = static_cast<VstIntPtr>(MIDIUtil::kQueueCapacity);
+        return 1;
+    }
     return CTAVI_vst::vendorSpecific(index, value, ptr, opt);
 }

@@ -47,6 +47,11 @@ public:
     // sets the output file name (what the editor's file selector does); answers 1 when taken,
     // 0 for a null, empty or too long name. Hosts then switch parameter 94 on to record.
     static constexpr VstInt32 kVendorSetOutputFile = vstFourCC('T', 'A', 'V', 'R');
+    // effVendorSpecific with index kVendorMidiQueue ('TAVQ') and ptr to two VstIntPtr: writes
+    // the MIDI messages still waiting for the device output (the fullest destination) and how
+    // many can wait, answers 1. A host streaming faster than real time waits on it so that no
+    // note is dropped. Not on the audio thread.
+    static constexpr VstInt32 kVendorMidiQueue = vstFourCC('T', 'A', 'V', 'Q');
 
     // The error text when no MIDI device layer can be reached.
     static constexpr const char* kNoDeviceLayerText = "Communication with MIDIServer failed.";

@@ -39,6 +39,8 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
         host.processBlock(input.data(), output.data(), got);
         if (s.realtime)
             pacer.wait(host.samplesStreamed());
+        else if (device)
+            device->waitForRoom(s.blockSize, reader.sampleRate());
         if (s.progress && ++blocks % 256 == 0)
             s.progress(host.samplesStreamed(), reader.frames());
     }
@@ -58,7 +60,12 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
         collector.add(e.position(), e.bytes[0], e.bytes[1], e.bytes[2]);
     collector.finish(result.samples);
     result.notes = collector.notes();
+    if (device)
+        device->waitUntilSent();
     host.suspend();
+    // Suspending ends the notes still sounding: let those note-offs leave too.
+    if (device)
+        device->waitUntilSent();
     result.recordingWritten = recording && recording->written();
     return result;
 }

@@ -35,7 +35,9 @@ Options:
   --midi-device NAME|NUMBER
                         also let the plug-in play the notes live on this MIDI device (a JACK
                         MIDI input, as tavi devices lists them) while INPUT streams
-  --realtime            stream no faster than INPUT plays (with --midi-device: hear it in time)
+  --realtime            stream no faster than INPUT plays (with --midi-device: hear it in time;
+                        without it every note still reaches the device, as fast as it takes
+                        them)
   --plugin PATH         the plug-in's shared object (default: the TAVI plug-in built with tavi)
   --help                show this text
 )";

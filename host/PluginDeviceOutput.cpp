@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -28,7 +29,7 @@ unsigned PluginDeviceOutput::resolve(const std::string& device)
 }
 
 PluginDeviceOutput::PluginDeviceOutput(PluginHost& host, const std::string& device)
-    : number_(resolve(device)), name_(NMidiOut::DeviceToName(number_))
+    : host_(host), number_(resolve(device)), name_(NMidiOut::DeviceToName(number_))
 {
     if (host.numParams() <= kMidiOutParameter)
         throw HostError(host.path() + ": the plug-in has no MIDI device output");
@@ -38,6 +39,73 @@ PluginDeviceOutput::PluginDeviceOutput(PluginHost& host, const std::string& devi
     // The plug-in shows why it failed; its switch stays off then.
     if (host.parameterValue(kMidiOutParameter) == 0.0f)
         throw HostError(host.path() + ": the plug-in could not open MIDI device " + name_);
+}
+
+namespace {
+
+// The plug-in decides every 10 ms; each decision changes at most every key once, and a key
+// that ends and starts again in one decision sends two messages.
+constexpr long kMessagesPerDecision = 2 * 84;
+constexpr int kDecisionsPerSecond = 100;
+// A queue that has not shrunk for this long is not drained any more.
+constexpr auto kStallTimeout = std::chrono::seconds(1);
+constexpr auto kPollStep = std::chrono::milliseconds(1);
+
+// Ask the plug-in: messages waiting for its device and how many can wait. False when the
+// plug-in does not say.
+bool queueState(PluginHost& host, long& waiting, long& capacity)
+{
+    VstIntPtr answer[2] = { 0, 0 };
+    if (host.dispatch(effVendorSpecific, PluginDeviceOutput::kMidiQueueOpcodeIndex, 0, answer) != 1)
+        return false;
+    waiting = static_cast<long>(answer[0]);
+    capacity = static_cast<long>(answer[1]);
+    return true;
+}
+
+} // namespace
+
+void PluginDeviceOutput::waitForRoom(int blockFrames, int sampleRate)
+{
+    long waiting = 0;
+    long capacity = 0;
+    if (!queueState(host_, waiting, capacity))
+        return;
+    const long perDecision = std::max(1, sampleRate / kDecisionsPerSecond);
+    // The decisions one block can hold, plus one on each side of its edges.
+    const long decisions = (blockFrames + perDecision - 1) / perDecision + 1;
+    const long room = std::min(capacity, decisions * kMessagesPerDecision);
+    waitUntilAtMost(capacity - room);
+}
+
+void PluginDeviceOutput::waitUntilSent() { waitUntilAtMost(0); }
+
+bool PluginDeviceOutput::waitUntilAtMost(long target)
+{
+    long waiting = 0;
+    long capacity = 0;
+    if (!queueState(host_, waiting, capacity))
+        return true;
+    long fewest = waiting;
+    auto lastProgress = std::chrono::steady_clock::now();
+    while (waiting > target) {
+        if (std::chrono::steady_clock::now() - lastProgress > kStallTimeout) {
+            if (!warned_)
+                std::fprintf(stderr,
+                    "tavi: MIDI device %s stopped taking notes; some were not played\n",
+                    name_.c_str());
+            warned_ = true;
+            return false;
+        }
+        std::this_thread::sleep_for(kPollStep);
+        if (!queueState(host_, waiting, capacity))
+            return true;
+        if (waiting < fewest) {
+            fewest = waiting;
+            lastProgress = std::chrono::steady_clock::now();
+        }
+    }
+    return true;
 }
 
 RealTimePacer::RealTimePacer(int sampleRate)

@@ -3,6 +3,7 @@
 #include "core/VstInterface.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,9 @@ class PluginDeviceOutput {
 public:
     static constexpr VstInt32 kDeviceParameter = 88;
     static constexpr VstInt32 kMidiOutParameter = 89;
+    // effVendorSpecific index 'TAVQ', ptr to two VstIntPtr: the plug-in writes the messages
+    // waiting for its device and how many can wait, and answers 1.
+    static constexpr VstInt32 kMidiQueueOpcodeIndex = vstFourCC('T', 'A', 'V', 'Q');
 
     // Before streaming. Throws UsageError for a device that `tavi devices` does not list,
     // HostError when the plug-in cannot open it.
@@ -28,7 +32,22 @@ public:
     unsigned number() const { return number_; }
     const std::string& name() const { return name_; }
 
+    // Without --realtime the file streams far faster than JACK takes the messages away, and
+    // the plug-in drops what does not fit its device queue (note-offs included: stuck notes).
+    // After each block, waits until the queue has room for all a block of `blockFrames` at
+    // `sampleRate` can send. The wait is bounded: it ends when the queue stops draining for
+    // a second (the server stalled or died); a warning then says notes were lost. Host thread.
+    void waitForRoom(int blockFrames, int sampleRate);
+    // At the end of the stream and after suspending: waits (bounded as above) until every
+    // message has left, so that the last note-offs reach the synthesizer. Host thread.
+    void waitUntilSent();
+
 private:
+    // Waits until at most `waiting` messages are queued; false when it gave up.
+    bool waitUntilAtMost(long waiting);
+
+    PluginHost& host_;
+    bool warned_ = false;
     unsigned number_ = 0;
     std::string name_;
 };

@@ -32,7 +32,8 @@ Options:
   --midi-device NAME|NUMBER
                     let the TAVI plug-in play the notes live on this MIDI device (a JACK
                     MIDI input, as tavi devices lists them) while INPUT streams
-  --realtime        stream no faster than INPUT plays (with --midi-device: hear it in time)
+  --realtime        stream no faster than INPUT plays (with --midi-device: hear it in time;
+                    without it every note still reaches the device, as fast as it takes them)
   --block N         samples per block, 1 to 65536 (default 512)
   --plugin PATH     the plug-in's shared object (default: the TAVI plug-in built with tavi)
   --set INDEX=TEXT  set parameter INDEX from TEXT before streaming, as a host's text entry
@@ -126,6 +127,8 @@ int runRunCommand(const std::vector<std::string>& args)
             writer->write(output.data(), got);
         if (line.has("realtime"))
             pacer.wait(host.samplesStreamed());
+        else if (device)
+            device->waitForRoom(blockSize, reader.sampleRate());
         if (showProgress) {
             const int percent = static_cast<int>(100 * host.samplesStreamed() / reader.frames());
             if (percent != lastPercent) {
@@ -136,7 +139,12 @@ int runRunCommand(const std::vector<std::string>& args)
     }
     if (showProgress)
         std::fprintf(stderr, "\n");
+    if (device)
+        device->waitUntilSent();
     host.suspend();
+    // Suspending ends the notes still sounding: let those note-offs leave too.
+    if (device)
+        device->waitUntilSent();
     if (writer)
         writer->commit();
 

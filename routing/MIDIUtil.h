@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ namespace MIDIUtil {
 // no destination: it opens without error and every message sent to it fails.
 struct TRoute;
 using MIDIEndpointRef = TRoute*;
+
+// Messages that can wait for one destination; a message sent to a full queue is lost.
+constexpr std::size_t kQueueCapacity = 1024;
 
 constexpr long kInvalidClient = -10830;     // also: stale or unknown handle
 constexpr long kInvalidPort = -10831;       // our output port could not be created
@@ -57,6 +61,12 @@ long Open(MIDIEndpointRef& endpoint, unsigned long device);
 // most), then disconnects its port and frees it for reuse. Nobody may send to the endpoint
 // any more. Null does nothing. Owner's thread.
 void Close(MIDIEndpointRef endpoint);
+
+// Messages still waiting to leave in the fullest queue of this process's open destinations;
+// 0 when none is open or the server has gone away (nothing drains them then). Lets a thread
+// that sends faster than JACK runs wait until its next burst fits. Any thread but the audio
+// thread (takes the lock that opening and closing take).
+std::size_t queuedMessages();
 
 // Nothing to do for a JACK destination. Any thread.
 void Reset(MIDIEndpointRef endpoint) noexcept;

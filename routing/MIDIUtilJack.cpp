@@ -25,9 +25,6 @@ constexpr const char* kClientName = "TAVI";
 constexpr const char* kPortName = "TAVI Output port";
 // Destinations open at the same time, each holding one port of ours.
 constexpr unsigned kMaxRoutes = 16;
-// Messages waiting per destination: a note change for every note of several frames even
-// with long JACK periods.
-constexpr std::size_t kQueueCapacity = 1024;
 
 } // namespace
 
@@ -324,6 +321,25 @@ void Close(MIDIEndpointRef endpoint)
         waitUntilDisconnected(jack, *endpoint);
     }
     endpoint->inUse = false;
+}
+
+std::size_t queuedMessages()
+{
+    TSystem* system = createdSystem.load(std::memory_order_acquire);
+    if (!system)
+        return 0;
+    std::lock_guard lock(system->mutex);
+    const TJackClient* jack = system->current;
+    if (!jack || jack->serverGone.load(std::memory_order_acquire))
+        return 0;
+    std::size_t fullest = 0;
+    const unsigned count = jack->routeCount.load(std::memory_order_acquire);
+    for (unsigned i = 0; i < count; ++i) {
+        const TRoute& route = *jack->routes[i];
+        if (route.inUse)
+            fullest = std::max(fullest, route.queue.size());
+    }
+    return fullest;
 }
 
 long LongMsg(MIDIEndpointRef endpoint, const unsigned char* data, unsigned length) noexcept

@@ -87,6 +87,16 @@ public:
         }
     }
 
+    // Messages claimed and not yet read. Any thread; never blocks. Out of date as soon as it
+    // is given while senders or the reader are active, so callers use it to pace, not to count.
+    std::size_t size() const noexcept
+    {
+        // The read position never passes the write position: reading it first keeps the
+        // difference from wrapping below zero.
+        const std::size_t read = readPosition_.load(std::memory_order_acquire);
+        return writePosition_.load(std::memory_order_acquire) - read;
+    }
+
     // True when every message claimed so far has been read. Any thread; the answer may be
     // out of date as soon as it is given unless no sender is active.
     bool empty() const noexcept
