@@ -29,7 +29,9 @@ unsigned PluginDeviceOutput::resolve(const std::string& device)
 }
 
 PluginDeviceOutput::PluginDeviceOutput(PluginHost& host, const std::string& device)
-    : host_(host), number_(resolve(device)), name_(NMidiOut::DeviceToName(number_))
+    : host_(host)
+    , number_(resolve(device))
+    , name_(NMidiOut::DeviceToName(number_))
 {
     if (host.numParams() <= kMidiOutParameter)
         throw HostError(host.path() + ": the plug-in has no MIDI device output");
@@ -78,7 +80,10 @@ void PluginDeviceOutput::waitForRoom(int blockFrames, int sampleRate)
     waitUntilAtMost(capacity - room);
 }
 
-void PluginDeviceOutput::waitUntilSent() { waitUntilAtMost(0); }
+void PluginDeviceOutput::waitUntilSent()
+{
+    waitUntilAtMost(0);
+}
 
 bool PluginDeviceOutput::waitUntilAtMost(long target)
 {
@@ -109,9 +114,9 @@ bool PluginDeviceOutput::waitUntilAtMost(long target)
 }
 
 RealTimePacer::RealTimePacer(int sampleRate)
-    : start_(std::chrono::steady_clock::now()), sampleRate_(sampleRate > 0 ? sampleRate : 1)
-{
-}
+    : start_(std::chrono::steady_clock::now())
+    , sampleRate_(sampleRate > 0 ? sampleRate : 1)
+{ }
 
 void RealTimePacer::wait(std::int64_t samplesStreamed) const
 {

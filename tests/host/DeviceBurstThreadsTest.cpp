@@ -78,8 +78,7 @@ TEST_F(DeviceBurst, EveryMessageOfABurstingPlugInArrivesInOrder)
     const std::string plugin = tavi::test::testPlugin("DeviceSenderPlugin");
     const std::vector<std::string> commands[] = {
         { "run", silence, "--plugin", plugin, "--midi-device", "synth:in" },
-        { "convert", silence, "--csv", "--plugin", plugin, "--midi-device", "0", "--block",
-            "300" },
+        { "convert", silence, "--csv", "--plugin", plugin, "--midi-device", "0", "--block", "300" },
     };
     for (const auto& args : commands) {
         TMidiReceiver synth("synth", { "in" });
@@ -107,14 +106,12 @@ TEST_F(DeviceBurst, TheTaviPlugInReportsItsDeviceQueue)
     TMidiReceiver synth("synth", { "in" });
     PluginHost host(tavi::test::taviPlugin(), 44100.0f, 512);
     VstIntPtr answer[2] = { -1, -1 };
-    EXPECT_EQ(host.dispatch(effVendorSpecific, PluginDeviceOutput::kMidiQueueOpcodeIndex, 0,
-                  answer),
-        1);
+    EXPECT_EQ(
+        host.dispatch(effVendorSpecific, PluginDeviceOutput::kMidiQueueOpcodeIndex, 0, answer), 1);
     EXPECT_EQ(answer[1], 1024);
     const PluginDeviceOutput device(host, "synth:in");
-    EXPECT_EQ(host.dispatch(effVendorSpecific, PluginDeviceOutput::kMidiQueueOpcodeIndex, 0,
-                  answer),
-        1);
+    EXPECT_EQ(
+        host.dispatch(effVendorSpecific, PluginDeviceOutput::kMidiQueueOpcodeIndex, 0, answer), 1);
     EXPECT_GE(answer[0], 0);
     EXPECT_LE(answer[0], 1); // at most the program change sent on opening
 }

@@ -86,7 +86,8 @@ void setParameter(AEffect* effect, VstInt32 index, float value)
     } else if (index == kMidiOutParameter) {
         closeDevice(*sender);
         if (value >= 0.5f)
-            sender->open = MIDIUtil::Open(sender->endpoint, sender->device) == 0 && sender->endpoint;
+            sender->open
+                = MIDIUtil::Open(sender->endpoint, sender->device) == 0 && sender->endpoint;
     }
 }
 
