@@ -4,36 +4,25 @@
 // samples. The vectorised layout is measured for every instruction set this processor
 // has, beside the straightforward per-note layout; a summary prints the ratios.
 
+#include "bench/BenchSupport.h"
 #include "engine/TRealTimeTS107.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <algorithm>
+
 #include <cstdint>
 #include <cstdio>
-#include <map>
-#include <numbers>
 #include <string>
 #include <vector>
 
 namespace {
 
+// The shared test signal as the 16-bit samples the detector takes.
 std::vector<std::int16_t> Music(int rate)
 {
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(rate)); // one second
-    const double chord[] = {220.0, 277.18, 329.63, 440.0};
-    std::uint32_t noise = 1;
-    for (std::size_t n = 0; n < samples.size(); ++n) {
-        const double t = static_cast<double>(n) / rate;
-        double v = 0.0;
-        for (double f : chord)
-            for (int h = 1; h <= 4; ++h)
-                v += 3000.0 / h * std::sin(2.0 * std::numbers::pi * f * h * t);
-        noise = noise * 1664525u + 1013904223u;
-        v += (static_cast<double>(noise >> 8) / 16777216.0 - 0.5) * 2000.0;
-        samples[n] = static_cast<std::int16_t>(v);
-    }
-    return samples;
+    const std::vector<double> music = tavi::bench::ChordOverNoise(rate);
+    return std::vector<std::int16_t>(music.begin(), music.end());
 }
 
 class NullHandler : public INoteHandler {
@@ -90,24 +79,6 @@ void Register()
     }
 }
 
-// Collects the real-time factors to print them side by side after the usual report.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // With --benchmark_repetitions the median stands for the benchmark.
-        for (const Run& run : runs) {
-            const auto counter = run.counters.find("realtime");
-            if (run.error_occurred || counter == run.counters.end())
-                continue;
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                Factors[run.run_name.str()] = counter->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> Factors;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -116,7 +87,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    SummaryReporter reporter;
+    tavi::bench::RealTimeFactorReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

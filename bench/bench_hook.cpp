@@ -3,16 +3,16 @@
 // in host blocks of 512 samples. Beside it, the same detector fed the same samples directly,
 // so the summary shows what the hook (conversion, silence test, pass-through) costs.
 
+#include "bench/BenchSupport.h"
 #include "core/CTAVIguivstEx.h"
 #include "engine/TRealTimeTS107.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <algorithm>
+
 #include <cstdint>
 #include <cstdio>
-#include <map>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -34,22 +34,12 @@ VstIntPtr benchHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float
     }
 }
 
-// One second of a chord with harmonics over a little noise, full scale about 0.5.
+// The shared test signal at the effect's input level (16-bit units / 30000).
 std::vector<float> Music(int rate)
 {
-    std::vector<float> samples(static_cast<std::size_t>(rate));
-    const double chord[] = { 220.0, 277.18, 329.63, 440.0 };
-    std::uint32_t noise = 1;
-    for (std::size_t n = 0; n < samples.size(); ++n) {
-        const double t = static_cast<double>(n) / rate;
-        double v = 0.0;
-        for (double f : chord)
-            for (int h = 1; h <= 4; ++h)
-                v += 3000.0 / h * std::sin(2.0 * std::numbers::pi * f * h * t);
-        noise = noise * 1664525u + 1013904223u;
-        v += (static_cast<double>(noise >> 8) / 16777216.0 - 0.5) * 2000.0;
-        samples[n] = static_cast<float>(v / 30000.0);
-    }
+    std::vector<float> samples;
+    for (double v : tavi::bench::ChordOverNoise(rate))
+        samples.push_back(static_cast<float>(v / 30000.0));
     return samples;
 }
 
@@ -101,21 +91,6 @@ void DetectorAlone(benchmark::State& state, int rate)
         = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const auto counter = run.counters.find("realtime");
-            if (!run.error_occurred && counter != run.counters.end()
-                && run.run_type == Run::RT_Iteration)
-                factors[run.benchmark_name()] = counter->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> factors;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -128,16 +103,16 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    SummaryReporter reporter;
+    tavi::bench::RealTimeFactorReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     std::printf("\nReal-time factor (seconds of audio per second of CPU):\n");
     for (int rate : { 44100, 48000 }) {
         const std::string suffix = "/" + std::to_string(rate);
-        const auto hook = reporter.factors.find("hook+detector" + suffix);
-        const auto alone = reporter.factors.find("detector" + suffix);
-        if (hook == reporter.factors.end() || alone == reporter.factors.end())
+        const auto hook = reporter.Factors.find("hook+detector" + suffix);
+        const auto alone = reporter.Factors.find("detector" + suffix);
+        if (hook == reporter.Factors.end() || alone == reporter.Factors.end())
             continue;
         std::printf("  %d Hz: hook+detector %.0fx, detector alone %.0fx, hook costs %.1f%%\n",
             rate, hook->second, alone->second, 100.0 * (alone->second / hook->second - 1.0));
