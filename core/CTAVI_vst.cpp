@@ -124,12 +124,18 @@ float CTAVI_vst::getParameter(VstInt32 index)
     return paramValues[index].load(std::memory_order_relaxed);
 }
 
-void CTAVI_vst::process(float** inputs, float** outputs, VstInt32 sampleFrames) noexcept
+const float* CTAVI_vst::listen(float** inputs, VstInt32 sampleFrames) noexcept
 {
     if (firstBlockPending.exchange(false, std::memory_order_relaxed))
         firstProcess();
     const float* in = inputs ? inputs[0] : nullptr;
     recognize(in, sampleFrames);
+    return in;
+}
+
+void CTAVI_vst::process(float** inputs, float** outputs, VstInt32 sampleFrames) noexcept
+{
+    const float* in = listen(inputs, sampleFrames);
     if (!in || !outputs || !outputs[0])
         return;
     float* out = outputs[0];
@@ -139,10 +145,7 @@ void CTAVI_vst::process(float** inputs, float** outputs, VstInt32 sampleFrames) 
 
 void CTAVI_vst::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) noexcept
 {
-    if (firstBlockPending.exchange(false, std::memory_order_relaxed))
-        firstProcess();
-    const float* in = inputs ? inputs[0] : nullptr;
-    recognize(in, sampleFrames);
+    const float* in = listen(inputs, sampleFrames);
     if (!in || !outputs || !outputs[0] || sampleFrames <= 0)
         return;
     // Hosts may pass the same buffer for input and output.
@@ -235,22 +238,19 @@ void CTAVI_vst::firstProcess() noexcept
 void CTAVI_vst::suspend()
 {
     DebugOut::Get() << "suspend\n";
-    if (suspended.exchange(1, std::memory_order_relaxed))
-        return;
-    detector.Reset();
-    stopOutputs();
+    enterSuspended();
 }
 
 void CTAVI_vst::suspendBySilence() noexcept
 {
+    enterSuspended();
+}
+
+void CTAVI_vst::enterSuspended() noexcept
+{
     if (suspended.exchange(1, std::memory_order_relaxed))
         return;
     detector.Reset();
-    stopOutputs();
-}
-
-void CTAVI_vst::stopOutputs() noexcept
-{
     hostMidiOut->Close();
     // The reset dropped the detector's partial frame, whose samples are already counted as
     // processed: the host output's clock restarts from the processed count, so that the

@@ -143,10 +143,10 @@ protected:
     // The recognition hook's work for one block, shared by the effect classes that install
     // it: silence count and suspend, resume, conversion and detector. Audio thread.
     void recognizeBlock(const float* samples, long n) noexcept;
-    // After a detector reset: closes the host MIDI output, brings its clock back in step with
-    // the processed samples and stops the recorder's listeners. The thread that reset the
-    // detector.
-    void stopOutputs() noexcept;
+    // Once per stop (suspend or silence): resets the detector, closes the host MIDI output,
+    // brings its clock back in step with the processed samples and stops the recorder's
+    // listeners. The thread that suspends.
+    void enterSuspended() noexcept;
     // Grows the sample buffer to hold n samples (never on the audio thread).
     void reserveSampleBuffer(long n);
 
@@ -167,6 +167,10 @@ protected:
     std::atomic<bool> firstBlockPending { true };
 
 private:
+    // The start of both audio entries: the first-block request, then recognition of the
+    // block. Answers the input channel (null when the host gives none). Audio thread.
+    const float* listen(float** inputs, VstInt32 sampleFrames) noexcept;
+
     // Copies of the detector's last frame for the level display (editor thread).
     std::vector<float> levelIntensities;
     std::unique_ptr<bool[]> levelStates;
