@@ -61,24 +61,12 @@ void TNoteOut::processNotes() noexcept
 
 void TmtNoteOut::Open() noexcept
 {
-    TNoteRecorder* r = recorder;
-    if (r && r->active) {
-        r->EnterCS();
-        mtOpen();
-        r->LeaveCS();
-    } else {
-        mtOpen();
-    }
+    TNoteRecorder::ActiveLock hold(recorder);
+    mtOpen();
 }
 
 void TmtNoteOut::Close() noexcept
 {
-    TNoteRecorder* r = recorder;
-    if (r && r->active) {
-        r->EnterCS();
-        mtClose();
-        r->LeaveCS();
-    } else {
-        mtClose();
-    }
+    TNoteRecorder::ActiveLock hold(recorder);
+    mtClose();
 }

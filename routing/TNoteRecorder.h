@@ -76,6 +76,28 @@ public:
     void EnterCS() const noexcept { pEnterCS(lock); }
     void LeaveCS() const noexcept { pLeaveCS(lock); }
 
+    // Holds the recorder's lock while the recorder is active (it is re-entrant, so this is
+    // also right inside a frame or a reset, which already hold it). Any thread.
+    class ActiveLock {
+    public:
+        explicit ActiveLock(const TNoteRecorder* recorder) noexcept
+            : held(recorder && recorder->active ? recorder : nullptr)
+        {
+            if (held)
+                held->EnterCS();
+        }
+        ~ActiveLock()
+        {
+            if (held)
+                held->LeaveCS();
+        }
+        ActiveLock(const ActiveLock&) = delete;
+        ActiveLock& operator=(const ActiveLock&) = delete;
+
+    private:
+        const TNoteRecorder* held;
+    };
+
     // Listener management. Any thread, but not the audio thread (may allocate). Each holds
     // the lock, so a frame never sees a half-changed list and a listener that has been removed
     // is no longer touched by any frame once removeListener returns.

@@ -6,28 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-// Holds the recorder's lock while the recorder is active (it is re-entrant, so this is also
-// right inside a frame or a reset, which already hold it).
-class TRTRecording::Lock {
-public:
-    explicit Lock(TNoteRecorder* recorder) noexcept
-        : held(recorder && recorder->active ? recorder : nullptr)
-    {
-        if (held)
-            held->EnterCS();
-    }
-    ~Lock()
-    {
-        if (held)
-            held->LeaveCS();
-    }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    TNoteRecorder* held;
-};
-
 namespace {
 
 constexpr unsigned long kind(unsigned long message) noexcept
@@ -200,7 +178,7 @@ void TRTRecording::processMidiMessage(unsigned long word) noexcept
 
 void TRTRecording::RecordMidiMessage(unsigned long word) noexcept
 {
-    Lock hold(recorder);
+    TNoteRecorder::ActiveLock hold(recorder);
     append({ position, word });
 }
 
@@ -219,7 +197,7 @@ void TRTRecording::checkRoom() noexcept
 
 void TRTRecording::MakeRoom()
 {
-    Lock hold(recorder);
+    TNoteRecorder::ActiveLock hold(recorder);
     if (pending.size() * 2 > pending.capacity())
         pending.reserve(pending.capacity() * 2);
     if (recorded.size() * 2 > recorded.capacity())
@@ -229,7 +207,7 @@ void TRTRecording::MakeRoom()
 
 void TRTRecording::ClearRecordedArray() noexcept
 {
-    Lock hold(recorder);
+    TNoteRecorder::ActiveLock hold(recorder);
     recorded.clear();
     recordingStart = position;
     checkRoom();
@@ -237,14 +215,14 @@ void TRTRecording::ClearRecordedArray() noexcept
 
 void TRTRecording::SkipSamples(std::int64_t samples) noexcept
 {
-    Lock hold(recorder);
+    TNoteRecorder::ActiveLock hold(recorder);
     if (opened && samples > 0)
         position += samples;
 }
 
 bool TRTRecording::TakeRecordedArray(TMidiMessageArray& spare, std::int64_t& origin) noexcept
 {
-    Lock hold(recorder);
+    TNoteRecorder::ActiveLock hold(recorder);
     if (recorded.empty())
         return false;
     origin = recordingStart;
@@ -257,7 +235,7 @@ bool TRTRecording::TakeRecordedArray(TMidiMessageArray& spare, std::int64_t& ori
 
 void TRTRecording::RestoreRecordedArray(TMidiMessageArray& batch, std::int64_t origin)
 {
-    Lock hold(recorder);
+    TNoteRecorder::ActiveLock hold(recorder);
     batch.insert(batch.end(), recorded.begin(), recorded.end());
     recorded.swap(batch);
     batch.clear();

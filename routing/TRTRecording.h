@@ -97,8 +97,6 @@ private:
         std::int64_t end = 0;
     };
 
-    class Lock;
-
     std::int64_t datedNow(int note) const noexcept;
     void appendNote(int note, std::int64_t start, std::int64_t end) noexcept;
     void append(const TMidiMessageItem& item) noexcept;
