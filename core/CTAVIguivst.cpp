@@ -347,8 +347,11 @@ void CTAVIguivst::setFileOut(float value)
     } else {
         recording->Close();
         if (!saveFile()) {
-            const std::string message
-                = std::string("Error writing file \"") + outputFileName + "\".";
+            std::string message;
+            {
+                std::lock_guard guard(fileNameMutex);
+                message = std::string("Error writing file \"") + outputFileName + "\".";
+            }
             showMessage(message.c_str(), "Error");
         }
     }
@@ -358,6 +361,7 @@ bool CTAVIguivst::setOutputFileName(const char* name)
 {
     if (!name || !*name || std::strlen(name) >= kFileNameSize)
         return false;
+    std::lock_guard guard(fileNameMutex);
     std::snprintf(outputFileName, sizeof outputFileName, "%s", name);
     return true;
 }
@@ -373,7 +377,9 @@ unsigned long CTAVIguivst::hostSampleRate()
 
 bool CTAVIguivst::saveFile()
 {
-    return writer->WriteNow(outputFileName, hostSampleRate());
+    const unsigned long rate = hostSampleRate();
+    std::lock_guard guard(fileNameMutex);
+    return writer->WriteNow(outputFileName, rate);
 }
 
 void CTAVIguivst::closeListeners() noexcept
@@ -399,7 +405,11 @@ void CTAVIguivst::closeListenersAndHandOver() noexcept
 {
     closeListeners();
     // Refused while a write is still running: the recording then stays for the next write.
-    if (fileOutEnabled.load())
+    if (!fileOutEnabled.load())
+        return;
+    // A name being changed at this very moment: the recording stays for the next write.
+    std::unique_lock name(fileNameMutex, std::try_to_lock);
+    if (name.owns_lock())
         writer->HandOver(outputFileName, knownRate.load(std::memory_order_relaxed));
 }
 

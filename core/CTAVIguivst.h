@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class TNoteOut;
 class TRTRecording;
@@ -138,6 +139,9 @@ private:
     std::atomic<float> instrumentValue { 0.0f };
     std::atomic<float> channelValue { 0.0f };
     char outputFileName[kFileNameSize] = {};
+    // Guards outputFileName between the threads that set or use it and the audio thread,
+    // which only tries it when it hands a recording over and never waits for it.
+    std::mutex fileNameMutex;
     std::atomic<float> activePage { 0.0f };
     std::atomic<std::int32_t> outputsClosed { 1 };
     std::atomic<unsigned long> knownRate { 0 }; // the host's rate, whole samples per second

@@ -105,7 +105,7 @@ TEST(CTAVIguivstThreads, OutputSwitchesWhileAudioRunsAndTheWriterWrites)
     // The user-interface thread switches outputs and settings meanwhile.
     int step = 0;
     while (!done) {
-        switch (step++ % 6) {
+        switch (step++ % 7) {
         case 0:
             record->setParameter(record, CTAVIguivst::kParamMidiOut, 1.0f);
             break;
@@ -123,6 +123,10 @@ TEST(CTAVIguivstThreads, OutputSwitchesWhileAudioRunsAndTheWriterWrites)
             break;
         case 5:
             record->setParameter(record, CTAVIguivst::kParamFileOut, float(step % 4 != 0));
+            break;
+        case 6:
+            record->dispatcher(record, effVendorSpecific, CTAVIguivst::kVendorSetOutputFile, 0,
+                const_cast<char*>(file.c_str()), 0.0f);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
