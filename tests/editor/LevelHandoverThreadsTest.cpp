@@ -44,6 +44,9 @@ TEST(LevelHandover, EditorReadsLevelsWhileAudioRunsWithoutAllocation)
             float* outs[] = { out.data() };
             effect.processReplacing(
                 in, outs, static_cast<VstInt32>(std::min<std::size_t>(512, tone.size() - at)));
+            // A host's audio thread runs once per block; a tenth of real time is enough
+            // for the editor to look in while the tone plays.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         audioAllocations = counter.count();
         done = true;
