@@ -1,5 +1,6 @@
 #include "core/CTAVIguivst.h"
 
+#include "core/LevelTap.h"
 #include "platform/Folders.h"
 #include "platform/ShowMessage.h"
 #include "routing/MIDIUtil.h"
@@ -482,6 +483,10 @@ VstIntPtr CTAVIguivst::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr
 {
     if (index == kVendorSetOutputFile)
         return setOutputFileName(static_cast<const char*>(ptr)) ? 1 : 0;
+    if (index == kLevelTapRequest) {
+        setLevelTap(getRecorder(), static_cast<const TaviLevelTap*>(ptr));
+        return 1;
+    }
     if (index == kVendorMidiQueue && ptr) {
         auto* answer = static_cast<VstIntPtr*>(ptr);
         answer[0] = static_cast<VstIntPtr>(MIDIUtil::queuedMessages());
