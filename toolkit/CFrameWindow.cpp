@@ -206,11 +206,20 @@ CFrameWindow::CFrameWindow(unsigned long parentWindow, long w, long h)
             XDestroyWindow(display, window);
         window = 0;
         sync();
+        return;
     }
+    windowSurface = cairo_xlib_surface_create(display, window, DefaultVisual(display, screen),
+        static_cast<int>(std::max(w, 1L)), static_cast<int>(std::max(h, 1L)));
 }
 
 CFrameWindow::~CFrameWindow()
 {
+    if (windowSurface) {
+        // Finishing the surface would talk to a lost server: only release it then.
+        if (!dead)
+            cairo_surface_finish(windowSurface);
+        cairo_surface_destroy(windowSurface);
+    }
     if (display) {
         if (!dead) {
             closePopup();
@@ -239,18 +248,14 @@ void CFrameWindow::flush(cairo_surface_t* backBuffer, const CRect& area)
     rect.bound(CRect(0, 0, width, height));
     if (rect.isEmpty())
         return;
-    const int screen = DefaultScreen(display);
-    cairo_surface_t* target = cairo_xlib_surface_create(display, window,
-        DefaultVisual(display, screen), static_cast<int>(width), static_cast<int>(height));
-    cairo_t* cr = cairo_create(target);
+    cairo_t* cr = cairo_create(windowSurface);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_rectangle(cr, rect.left, rect.top, rect.width(), rect.height());
     cairo_clip(cr);
     cairo_set_source_surface(cr, backBuffer, 0, 0);
     cairo_paint(cr);
     cairo_destroy(cr);
-    cairo_surface_flush(target);
-    cairo_surface_destroy(target);
+    cairo_surface_flush(windowSurface);
     XFlush(display);
 }
 

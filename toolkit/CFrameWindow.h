@@ -53,6 +53,7 @@ private:
 
     Display* display = nullptr;
     unsigned long window = 0;
+    cairo_surface_t* windowSurface = nullptr; // Cairo's view of the window, made once
     unsigned long popup = 0;
     CRect popupRect;
     long width;
