@@ -20,10 +20,10 @@
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -129,6 +129,13 @@ const Material& material()
     return m;
 }
 
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
 std::map<std::string, double>& secondsPerRun()
 {
     static std::map<std::string, double> times;
@@ -146,11 +153,13 @@ void convert(benchmark::State& state, bool picture, const char* name)
         settings.picturePath = png;
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        // CPU time of this thread (everything runs on it): other work on the machine does not
+        // count.
+        const double start = threadSeconds();
         const AudioToMidiResult result = convertAudioToNotes(m.path, settings);
         if (result.picture)
             writeLevelPicture(png, *result.picture);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += threadSeconds() - start;
         benchmark::DoNotOptimize(result.notes.size());
     }
     std::filesystem::remove(png);
@@ -180,7 +189,8 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     const auto& times = secondsPerRun();
     if (times.count("plain") && times.count("picture"))
-        std::printf("\n--picture costs %.1f%% of the conversion's time (%.2f s against %.2f s)\n",
+        std::printf(
+            "\n--picture costs %.1f%% of the conversion's CPU time (%.3f s against %.3f s)\n",
             100.0 * (times.at("picture") / times.at("plain") - 1.0), times.at("picture"),
             times.at("plain"));
     return 0;

@@ -42,10 +42,10 @@ void PluginLevelPicture::onFrame(
     const int n = std::min(count, LevelPicture::kNotes);
     const std::size_t at = static_cast<std::size_t>(self->frames_) * LevelPicture::kNotes;
     std::fill_n(self->intensities_.begin() + static_cast<long>(at), LevelPicture::kNotes, 0.0f);
-    std::fill_n(self->states_.begin() + static_cast<long>(at), LevelPicture::kNotes, false);
+    std::fill_n(self->states_.begin() + static_cast<long>(at), LevelPicture::kNotes, 0);
     for (int i = 0; i < n; ++i) {
         self->intensities_[at + static_cast<std::size_t>(i)] = intensities[i];
-        self->states_[at + static_cast<std::size_t>(i)] = states[i];
+        self->states_[at + static_cast<std::size_t>(i)] = states[i] ? 1 : 0;
     }
     ++self->frames_;
 }
@@ -67,7 +67,7 @@ void PluginLevelPicture::afterBlock(std::int64_t start, int n)
         const double sample = first + frameLength * j;
         const std::size_t at = static_cast<std::size_t>(j) * LevelPicture::kNotes;
         for (int i = 0; i < LevelPicture::kNotes; ++i)
-            states[i] = states_[at + static_cast<std::size_t>(i)];
+            states[i] = states_[at + static_cast<std::size_t>(i)] != 0;
         picture_.addFrame(
             std::max(sample, 0.0) / sampleRate_, &intensities_[at], states, LevelPicture::kNotes);
         lastFrame_ = sample;

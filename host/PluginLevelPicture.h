@@ -37,7 +37,7 @@ private:
     LevelPicture picture_;
     // The frames of the block being processed: kNotes intensities and states each.
     std::vector<float> intensities_;
-    std::vector<bool> states_;
+    std::vector<unsigned char> states_;
     int frames_ = 0;
     // Where the last frame was placed (in samples), to keep frames exactly one frame length
     // apart while the sound goes on.
