@@ -187,11 +187,13 @@ TEST(OwnPathDialog, TypingAPathAndReturnChoosesIt)
     EXPECT_EQ(selector.dialogKind(&select), "own");
 
     std::thread user([xdotool] {
-        const std::string command = std::string(xdotool)
+        // Type into the window once it is there, then press Return (never waiting for ever).
+        const std::string command = std::string("/usr/bin/timeout 20 ") + xdotool
             + " search --sync --name 'Select MIDI file' windowfocus --sync"
               " type --delay 5 'take.mid' > /dev/null 2>&1; "
             + xdotool + " key Return > /dev/null 2>&1";
-        for (int i = 0; i < 3 && std::system(command.c_str()) != 0; ++i) { }
+        const int status = std::system(command.c_str());
+        (void)status;
     });
     const long chosen = selector.run(&select);
     user.join();
@@ -199,6 +201,29 @@ TEST(OwnPathDialog, TypingAPathAndReturnChoosesIt)
     fs::remove_all(empty);
     EXPECT_EQ(chosen, 1);
     EXPECT_STREQ(returned, "/tmp/take.mid");
+}
+
+} // namespace
+
+#include "toolkit/MessageDialog.h"
+
+namespace {
+
+TEST(MessageDialog, ShowsUntilReturnIsPressed)
+{
+    ASSERT_TRUE(tavi::test::sharedXvfbServer().running());
+    if (access("/usr/bin/xdotool", X_OK) != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    std::thread user([] {
+        // Focus the window once it is there, then press Return (never waiting for ever).
+        const int status
+            = std::system("/usr/bin/timeout 20 /usr/bin/xdotool search --sync --name 'Error'"
+                          " windowfocus --sync > /dev/null 2>&1;"
+                          " /usr/bin/xdotool key Return > /dev/null 2>&1");
+        (void)status;
+    });
+    EXPECT_TRUE(runMessageDialog("Error", "Error saving log. The folder cannot be written."));
+    user.join();
 }
 
 } // namespace
