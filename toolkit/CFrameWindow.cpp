@@ -292,7 +292,9 @@ void CFrameWindow::flush(cairo_surface_t* backBuffer, const CRect& area)
     if (rect.isEmpty())
         return;
     putImage(window, backBuffer, rect, rect.left, rect.top);
-    XFlush(display);
+    // Wait for the server: what the frame drew is on the screen when idle returns, and a slow
+    // server holds the editor back instead of piling up pictures.
+    XSync(display, False);
 }
 
 bool CFrameWindow::translate(void* raw, CInputEvent& event) const
@@ -463,7 +465,7 @@ void CFrameWindow::flushPopup(cairo_surface_t* image)
     if (!isOpen() || !popup)
         return;
     putImage(popup, image, CRect(0, 0, popupRect.width(), popupRect.height()), 0, 0);
-    XFlush(display);
+    XSync(display, False);
 }
 
 void CFrameWindow::putImage(
