@@ -6,9 +6,9 @@
 // else into the frame's back buffer only). 20 columns a second take 20 times this of a
 // second.
 //
-// BM_Convert/BM_ConvertWithPicture: "tavi convert" of ten minutes of synthesized music
-// without and with the picture (frames collected, picture drawn and written as PNG). The
-// summary prints the picture's share of the conversion's time.
+// BM_ConvertWithAndWithoutPicture: "tavi convert" of ten minutes of synthesized music without
+// and with the picture (frames collected, picture drawn and written as PNG), alternately; the
+// summary compares the fastest run of each in CPU time of the thread.
 
 #include "editor/CVolumeForm.h"
 #include "host/AudioFile.h"
@@ -18,6 +18,8 @@
 #include "toolkit/CFrame.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <X11/Xlib.h>
 #include <cmath>
@@ -142,43 +144,45 @@ std::map<std::string, double>& secondsPerRun()
     return times;
 }
 
-void convert(benchmark::State& state, bool picture, const char* name)
+// One conversion; answers its CPU time (the picture written too, when asked for).
+double convertOnce(const Material& m, bool picture)
 {
-    const Material& m = material();
     const std::string png = m.path + ".png";
     AudioToMidiSettings settings;
     settings.pluginPath = defaultPluginPath();
     settings.blockSize = 512;
     if (picture)
         settings.picturePath = png;
-    double total = 0;
-    for (auto _ : state) {
-        // CPU time of this thread (everything runs on it): other work on the machine does not
-        // count.
-        const double start = threadSeconds();
-        const AudioToMidiResult result = convertAudioToNotes(m.path, settings);
-        if (result.picture)
-            writeLevelPicture(png, *result.picture);
-        total += threadSeconds() - start;
-        benchmark::DoNotOptimize(result.notes.size());
-    }
+    // CPU time of this thread (everything runs on it): other work on the machine counts
+    // only through the caches it shares.
+    const double start = threadSeconds();
+    const AudioToMidiResult result = convertAudioToNotes(m.path, settings);
+    if (result.picture)
+        writeLevelPicture(png, *result.picture);
+    const double seconds = threadSeconds() - start;
+    benchmark::DoNotOptimize(result.notes.size());
     std::filesystem::remove(png);
-    secondsPerRun()[name] = total / static_cast<double>(state.iterations());
-    state.counters["x_realtime"]
-        = benchmark::Counter(m.seconds, benchmark::Counter::kIsIterationInvariantRate);
+    return seconds;
 }
 
-void BM_Convert(benchmark::State& state)
+// Each iteration converts the file without and then with the picture, so that both see the
+// same machine; the fastest run of each stands for it.
+void BM_ConvertWithAndWithoutPicture(benchmark::State& state)
 {
-    convert(state, false, "plain");
+    const Material& m = material();
+    double plain = 1e9;
+    double picture = 1e9;
+    for (auto _ : state) {
+        plain = std::min(plain, convertOnce(m, false));
+        picture = std::min(picture, convertOnce(m, true));
+    }
+    secondsPerRun()["plain"] = plain;
+    secondsPerRun()["picture"] = picture;
+    state.counters["plain_s"] = plain;
+    state.counters["picture_s"] = picture;
+    state.counters["picture_share_percent"] = 100.0 * (picture / plain - 1.0);
 }
-void BM_ConvertWithPicture(benchmark::State& state)
-{
-    convert(state, true, "picture");
-}
-// Alternated, so that a machine busy with other work slows both alike.
-BENCHMARK(BM_Convert)->Unit(benchmark::kSecond)->Iterations(3);
-BENCHMARK(BM_ConvertWithPicture)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_ConvertWithAndWithoutPicture)->Unit(benchmark::kSecond)->Iterations(6);
 
 } // namespace
 
