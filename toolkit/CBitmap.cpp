@@ -107,6 +107,16 @@ void CBitmap::setTransparentColor(const CColor color)
     }
 }
 
+void CBitmap::pixelsChanged()
+{
+    if (surface)
+        cairo_surface_mark_dirty(surface);
+    if (masked) {
+        cairo_surface_destroy(masked);
+        masked = nullptr;
+    }
+}
+
 cairo_surface_t* CBitmap::maskedSurface()
 {
     if (masked || !surface)

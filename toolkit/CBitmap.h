@@ -45,6 +45,10 @@ public:
     void setTransparentColor(const CColor color);
     CColor getTransparentColor() const { return transparentColor; }
 
+    // Call after drawing on the pixels (an offscreen context on the bitmap does): the copy
+    // without the transparent colour is made again when next needed.
+    void pixelsChanged();
+
     // The pixel storage (null when not loaded), for offscreen contexts and tests.
     cairo_surface_t* getSurface() const { return surface; }
 

@@ -113,6 +113,7 @@ COffscreenContext::~COffscreenContext()
 {
     if (bitmap) {
         cairo_surface_flush(surface);
+        bitmap->pixelsChanged();
         bitmap->forget();
     }
 }

@@ -127,6 +127,15 @@ TEST_F(BitmapDrawing, DrawTransparentLeavesTheTransparentColourOut)
     COffscreenContext plain(nullptr, 2, 1, kBlue);
     bitmap->draw(&plain, CRect(0, 0, 2, 1));
     EXPECT_EQ(pixelAt(plain.getSurface(), 1, 0), kWhiteCColor);
+
+    // Drawn on again: the transparent drawing follows the new pixels.
+    {
+        COffscreenContext pen(nullptr, bitmap, true);
+        pen.drawPoint(CPoint(0, 0), kGreen);
+    }
+    COffscreenContext again(nullptr, 2, 1, kBlue);
+    bitmap->drawTransparent(&again, CRect(0, 0, 2, 1));
+    EXPECT_EQ(pixelAt(again.getSurface(), 0, 0), kGreen);
 }
 
 TEST_F(BitmapDrawing, AlphaBlendGoesFromDestinationToBitmap)

@@ -7,11 +7,13 @@
 #include "toolkit/CBitmap.h"
 #include "toolkit/COnOffButton.h"
 #include "toolkit/COptionMenu.h"
+#include "toolkit/CSlider.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <atomic>
 #include <chrono>
 #include <dirent.h>
@@ -185,6 +187,37 @@ TEST_F(HostWindow, ClicksSentThroughTheServerReachTheControls)
     EXPECT_EQ(listener.calls[0].value, 1.0f);
     // The on image (light tab) is now in the window where the button is.
     EXPECT_NE(pixel(frame->getXWindow(), 24, 112), pixel(frame->getXWindow(), 24, 200));
+    frame->forget();
+}
+
+TEST_F(HostWindow, WheelAndArrowKeysThroughTheServerMoveASlider)
+{
+    CFrame* frame = makeFrame();
+    idleUntilShown(frame);
+    RecordingListener listener;
+    CBitmap* handle = new CBitmap(105);
+    CBitmap* track = new CBitmap(104);
+    auto* slider = new CVerticalSlider(
+        CRect(150, 60, 150 + track->getWidth(), 60 + track->getHeight()), &listener, 1, 66,
+        60 + track->getHeight() - handle->getHeight() - 2, handle, track, CPoint(0, 0), kBottom);
+    handle->forget();
+    track->forget();
+    slider->setValue(0.5f);
+    frame->addView(slider);
+    frame->setEditView(slider);
+
+    sendButton(frame->getXWindow(), ButtonPress, Button4, 160, 100); // wheel up
+    XEvent key {};
+    key.type = KeyPress;
+    key.xkey.window = frame->getXWindow();
+    key.xkey.keycode = XKeysymToKeycode(display, XK_Down);
+    key.xkey.state = ShiftMask;
+    key.xkey.same_screen = True;
+    XSendEvent(display, frame->getXWindow(), False, KeyPressMask, &key);
+    XSync(display, False);
+    frame->idle();
+    EXPECT_NEAR(slider->getValue(), 0.59f, 1e-5); // + 0.1, then - 0.01 (Shift)
+    EXPECT_EQ(listener.calls.size(), 2u);
     frame->forget();
 }
 
