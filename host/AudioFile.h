@@ -42,9 +42,11 @@ private:
 // Writes a mono audio file atomically: samples go into a temporary file beside the
 // destination, which replaces the destination only when commit() succeeds. Destroying an
 // uncommitted writer removes the temporary file, so a failed run never leaves a partial
-// output behind. The format follows the extension: .wav and .aiff/.aif hold 32-bit floats
-// (bit-exact), .flac 24-bit, .ogg Vorbis. Throws UsageError for an unknown extension and
-// HostError for a file that cannot be written.
+// output behind. A symbolic link is followed to its target, a replaced file keeps its
+// permissions, and a device or FIFO is written through (see OutputTarget). The format follows
+// the extension: .wav and .aiff/.aif hold 32-bit floats (bit-exact; a .wav past 4 GiB becomes
+// RF64, AIFF cannot go past 4 GiB), .flac 24-bit, .ogg Vorbis. Throws UsageError for an
+// unknown extension and HostError for a file that cannot be written.
 class AudioFileWriter {
 public:
     AudioFileWriter(const std::string& path, int sampleRate);
@@ -57,10 +59,15 @@ public:
 
     // Throws UsageError when path's extension names no format we write.
     static void checkExtension(const std::string& path);
+    // Throws HostError when path's format cannot hold `frames` samples (AIFF past 4 GiB).
+    static void checkFits(const std::string& path, std::int64_t frames);
 
 private:
     std::string path_;
-    std::string temporary_;
+    std::string target_; // the file written: path_, or the target of its link
+    std::string temporary_; // empty when writing through a device or FIFO
     SNDFILE* file_ = nullptr;
+    bool aiff_ = false;
+    std::int64_t framesWritten_ = 0;
     bool committed_ = false;
 };

@@ -16,6 +16,12 @@
 AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioToMidiSettings& s)
 {
     AudioFileReader reader(inputPath);
+    // Below this rate the detector's lowest bands cannot be analysed and it finds nothing;
+    // say so rather than write an empty file.
+    if (reader.sampleRate() < kLowestSampleRate)
+        throw HostError(inputPath + ": a sample rate of " + std::to_string(reader.sampleRate())
+            + " Hz is not supported (at least " + std::to_string(kLowestSampleRate)
+            + " Hz; resample it first, e.g. sox IN -r 44100 OUT.wav)");
     PluginHost host(s.pluginPath, static_cast<float>(reader.sampleRate()), s.blockSize);
     for (const auto& [index, text] : s.parameters) {
         if (index >= host.numParams() || !host.setParameterFromText(index, text))
@@ -67,6 +73,8 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
     if (device)
         device->waitUntilSent();
     result.recordingWritten = recording && recording->written();
+    if (recording)
+        recording->confirm(!result.notes.empty());
     return result;
 }
 

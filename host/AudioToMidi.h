@@ -36,8 +36,11 @@ struct AudioToMidiResult {
     bool recordingWritten = false; // the plug-in wrote recordPath
 };
 
-// Throws HostError for unreadable input or a plug-in that cannot be loaded, and UsageError
-// for a parameter text the plug-in refuses.
+// The lowest sample rate of a recording that can be converted.
+constexpr int kLowestSampleRate = 4000;
+
+// Throws HostError for unreadable input, a sample rate below kLowestSampleRate or a plug-in that
+// cannot be loaded, and UsageError for a parameter text the plug-in refuses.
 AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioToMidiSettings& s);
 
 // Writes the notes as a Standard MIDI File (one track, tempo 120, the copyright notice of our

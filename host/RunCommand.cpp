@@ -6,6 +6,7 @@
 #include "host/PluginDeviceOutput.h"
 #include "host/PluginHost.h"
 #include "host/PluginRecording.h"
+#include "notes/OutputTarget.h"
 
 #include <cstdio>
 #include <memory>
@@ -88,7 +89,16 @@ int runRunCommand(const std::vector<std::string>& args)
         AudioFileWriter::checkExtension(outputPath);
 
     const std::string& inputPath = line.positional()[0];
+    if (line.has("midi-device") && line.value("midi-device").empty())
+        throw UsageError("option --midi-device needs a device name or number");
+    for (const char* option : { "output", "record" }) {
+        if (IsSameFile(line.value(option), inputPath))
+            throw UsageError(line.value(option) + ": option --" + option
+                + " would overwrite the input; choose another name");
+    }
     AudioFileReader reader(inputPath);
+    if (line.has("output"))
+        AudioFileWriter::checkFits(outputPath, reader.frames());
     PluginHost host(line.value("plugin", defaultPluginPath()),
         static_cast<float>(reader.sampleRate()), blockSize);
     for (const ParameterSetting& setting : settings) {
@@ -96,8 +106,9 @@ int runRunCommand(const std::vector<std::string>& args)
             throw UsageError("option --set: the plug-in has no parameter "
                 + std::to_string(setting.index));
         if (!host.setParameterFromText(setting.index, setting.text))
-            throw HostError(host.path() + ": parameter " + std::to_string(setting.index)
-                + " refused the value '" + setting.text + "'");
+            throw UsageError("option --set: the plug-in's parameter "
+                + std::to_string(setting.index) + " (\"" + host.parameterName(setting.index)
+                + "\") refused the value '" + setting.text + "'");
     }
 
     std::unique_ptr<PluginRecording> recording;
@@ -147,6 +158,8 @@ int runRunCommand(const std::vector<std::string>& args)
         device->waitUntilSent();
     if (writer)
         writer->commit();
+    if (recording)
+        recording->confirm(!host.midiEvents().empty());
 
     const double seconds
         = static_cast<double>(host.samplesStreamed()) / static_cast<double>(reader.sampleRate());

@@ -4,6 +4,7 @@
 #include "host/Command.h"
 #include "host/HostError.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -45,7 +46,17 @@ int main(int argc, char** argv)
 
     const std::vector<std::string> args(argv + 2, argv + argc);
     try {
-        return command->run(args);
+        const int status = command->run(args);
+        // What a command prints is its result: a failed write of it (a full disk, a closed
+        // pipe) is a failure of the command.
+        errno = 0;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            const int error = errno != 0 ? errno : EIO;
+            std::fprintf(stderr, "tavi %s: cannot write the output: %s\n", command->name,
+                std::strerror(error));
+            return 1;
+        }
+        return status;
     } catch (const UsageError& error) {
         std::fprintf(stderr, "tavi %s: %s\n", command->name, error.what());
         std::fprintf(stderr, "Run 'tavi %s --help' for usage.\n", command->name);

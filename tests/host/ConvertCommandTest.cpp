@@ -64,10 +64,10 @@ TEST(ConvertCommand, BadCommandLinesAndRefusedValues)
     } cases[] = {
         { { "convert", input }, 2, "-o OUT.mid, --csv, or both" },
         { { "convert", "-o", output }, 2, "" },
-        { { "convert", input, "-o", output, "--velocity", "0" }, 2, "\"Velocity\"" },
-        { { "convert", input, "-o", output, "--velocity", "loud" }, 2, "\"Velocity\"" },
-        { { "convert", input, "-o", output, "--sensitivity", "5" }, 2, "\"Sensitivity\"" },
-        { { "convert", input, "-o", output, "--polyphony", "1.5" }, 2, "\"Polyphony\"" },
+        { { "convert", input, "-o", output, "--velocity", "0" }, 2, "--velocity needs a whole" },
+        { { "convert", input, "-o", output, "--velocity", "loud" }, 2, "not 'loud'" },
+        { { "convert", input, "-o", output, "--sensitivity", "5" }, 2, "-40 to 0, not '5'" },
+        { { "convert", input, "-o", output, "--polyphony", "1.5" }, 2, "0 to 1, not '1.5'" },
         { { "convert", input, "-o", output, "--block", "0" }, 2, "" },
         { { "convert", (folder / "missing.wav").string(), "-o", output }, 1, "missing.wav" },
     };

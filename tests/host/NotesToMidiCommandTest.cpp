@@ -101,7 +101,9 @@ TEST(NotesToMidiCommand, AnUnwritableTargetIsReported)
     const std::string output = (folder / "missing" / "out.mid").string();
     const ProgramRun run = runTavi({ "notes-to-midi", input, output });
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "tavi notes-to-midi: Cannot open file <" + output + "> for writing.\n");
+    EXPECT_EQ(run.err,
+        "tavi notes-to-midi: Cannot open file <" + output
+            + "> for writing. (No such file or directory)\n");
 }
 
 } // namespace

@@ -152,13 +152,13 @@ TEST_F(TFStreamFiles, LoadAndSaveReportFailuresWithTheFileName)
 
     const std::string missing = Path("missing");
     EXPECT_FALSE(TFStream::Load(missing.c_str(), read, error));
-    EXPECT_EQ(error, "Cannot open file <" + missing + "> for reading.");
+    EXPECT_EQ(error, "Cannot open file <" + missing + "> for reading. (No such file or directory)");
     Pattern shorter(10, false);
     EXPECT_FALSE(TFStream::Load(Path("p").c_str(), shorter, error));
     EXPECT_EQ(error, "Invalid data format <" + Path("p") + ">");
     const std::string nowhere = Path("no/such/dir/file");
     EXPECT_FALSE(TFStream::Save(nowhere.c_str(), pattern, error));
-    EXPECT_EQ(error, "Cannot open file <" + nowhere + "> for writing.");
+    EXPECT_EQ(error, "Cannot open file <" + nowhere + "> for writing. (No such file or directory)");
 }
 
 TEST_F(TFStreamFiles, AFailedSaveLeavesTheOldFileAsItWas)
