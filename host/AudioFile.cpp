@@ -28,17 +28,15 @@ std::string lowerExtension(const std::string& path)
     return extension;
 }
 
-// An AIFF file's sizes are 32-bit: it holds at most this many 32-bit samples (less its
-// header), about 6.8 hours at 44.1 kHz.
-constexpr std::int64_t kAiffMaxFrames = (0xFFFFFFFFLL - 4096) / 4;
+// The sizes in WAV and AIFF headers are 32-bit: such a file holds at most this many 32-bit
+// samples (less its header), about 6.8 hours at 44.1 kHz. Past it they would wrap.
+constexpr std::int64_t kMaxFrames32 = (0xFFFFFFFFLL - 4096) / 4;
 
 int formatForExtension(const std::string& path)
 {
     const std::string extension = lowerExtension(path);
-    // RF64 is written as a plain WAV file while the data fits the 32-bit sizes of WAV (see
-    // SFC_RF64_AUTO_DOWNGRADE), and as RF64 only past 4 GiB.
     if (extension == "wav")
-        return SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
+        return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     if (extension == "aiff" || extension == "aif")
         return SF_FORMAT_AIFF | SF_FORMAT_FLOAT;
     if (extension == "flac")
@@ -171,20 +169,26 @@ void AudioFileWriter::checkExtension(const std::string& path)
 
 void AudioFileWriter::checkFits(const std::string& path, std::int64_t frames)
 {
-    if ((formatForExtension(path) & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF
-        && frames > kAiffMaxFrames)
+    if ((formatForExtension(path) & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF && frames > kMaxFrames32)
         throw HostError(path + ": cannot write: an AIFF file holds at most 4 GiB of audio ("
-            + std::to_string(kAiffMaxFrames) + " samples); write .wav or .flac");
+            + std::to_string(kMaxFrames32) + " samples); write .wav or .flac");
 }
 
-AudioFileWriter::AudioFileWriter(const std::string& path, int sampleRate)
+AudioFileWriter::AudioFileWriter(const std::string& path, int sampleRate, std::int64_t frames)
     : path_(path)
 {
     checkExtension(path);
+    checkFits(path, frames);
     SF_INFO info {};
     info.samplerate = sampleRate;
     info.channels = 1;
     info.format = formatForExtension(path);
+    // A WAV file of unknown length, or one known not to fit, is written as RF64, which
+    // libsndfile turns into a WAV file (WAVE_FORMAT_EXTENSIBLE) at the end when it fits after
+    // all (SFC_RF64_AUTO_DOWNGRADE).
+    const bool wav = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
+    if (wav && (frames < 0 || frames > kMaxFrames32))
+        info.format = SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
     if (!sf_format_check(&info))
         throw HostError(
             path + ": cannot write this format at " + std::to_string(sampleRate) + " Hz");
@@ -218,7 +222,8 @@ AudioFileWriter::AudioFileWriter(const std::string& path, int sampleRate)
     }
     if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64)
         sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
-    aiff_ = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF;
+    const int type = info.format & SF_FORMAT_TYPEMASK;
+    sizes32_ = type == SF_FORMAT_WAV || type == SF_FORMAT_AIFF;
 }
 
 AudioFileWriter::~AudioFileWriter()
@@ -233,9 +238,11 @@ void AudioFileWriter::write(const float* mono, int n)
 {
     if (n <= 0)
         return;
-    // Past its limit an AIFF file's sizes would wrap and it would read back far shorter.
-    if (aiff_ && framesWritten_ + n > kAiffMaxFrames)
-        checkFits(path_, framesWritten_ + n);
+    // Past its limit the file's sizes would wrap and it would read back far shorter.
+    if (sizes32_ && framesWritten_ + n > kMaxFrames32)
+        throw HostError(path_
+            + ": cannot write: the audio goes past 4 GiB, the most this file "
+              "holds; write .flac");
     if (sf_writef_float(file_, mono, n) != n)
         throw HostError(path_ + ": cannot write: " + sf_strerror(file_));
     framesWritten_ += n;

@@ -97,8 +97,6 @@ int runRunCommand(const std::vector<std::string>& args)
                 + " would overwrite the input; choose another name");
     }
     AudioFileReader reader(inputPath);
-    if (line.has("output"))
-        AudioFileWriter::checkFits(outputPath, reader.frames());
     PluginHost host(line.value("plugin", defaultPluginPath()),
         static_cast<float>(reader.sampleRate()), blockSize);
     for (const ParameterSetting& setting : settings) {
@@ -121,7 +119,8 @@ int runRunCommand(const std::vector<std::string>& args)
 
     std::unique_ptr<AudioFileWriter> writer;
     if (line.has("output"))
-        writer = std::make_unique<AudioFileWriter>(outputPath, reader.sampleRate());
+        writer
+            = std::make_unique<AudioFileWriter>(outputPath, reader.sampleRate(), reader.frames());
 
     // Progress only where a person watches, and only for material long enough to wait on.
     const bool showProgress

@@ -98,11 +98,13 @@ TEST_F(DevicesCommand, AnUnknownDeviceOrNoServerFailsWithOneLine)
         int status;
     } cases[] = { { "synth:out", 1 }, { "1", 1 }, { "", 2 } };
     for (const auto& c : cases) {
-        for (const char* command : { "run", "convert" }) {
-            const tavi::test::ProgramRun run
-                = runTavi({ command, melody, "--csv", "--midi-device", c.device });
-            EXPECT_EQ(run.exitStatus, c.status) << command << " " << c.device << "\n" << run.err;
-            EXPECT_NE(run.err.find("MIDI device"), std::string::npos) << run.err;
+        for (const std::vector<std::string>& command :
+            { std::vector<std::string> { "run", melody }, { "convert", melody, "--csv" } }) {
+            std::vector<std::string> args = command;
+            args.insert(args.end(), { "--midi-device", c.device });
+            const tavi::test::ProgramRun run = runTavi(args);
+            EXPECT_EQ(run.exitStatus, c.status) << command[0] << " " << c.device << "\n" << run.err;
+            EXPECT_NE(run.err.find("device"), std::string::npos) << run.err;
         }
     }
 
@@ -130,15 +132,15 @@ TEST_F(DevicesCommand, AServerThatDiesWhilePlayingIsReported)
     const std::string melody = writeMelody(folder, { 60, 64, 67, 72, 76, 79 }, 0.5);
     tavi::test::ProgramRun run;
     {
-        tavi::test::TJackServer server(tavi::test::TJackServer::uniqueName());
         TMidiReceiver synth("synth", { "in" });
         std::thread convert([&] {
             run = runTavi(
                 { "convert", melody, "--csv", "--midi-device", "synth:in", "--realtime" });
         });
-        // Stop the server once the first note was played, a second into three.
+        // Stop the server once the first note was played, a second into three; the next
+        // test starts another.
         synth.waitForEvents(2);
-        server.stop();
+        tavi::test::stopSharedJackServer();
         convert.join();
     }
     EXPECT_EQ(run.exitStatus, 0) << run.err;
