@@ -51,23 +51,30 @@ std::string FollowLinks(const std::string& fileName, std::string& reason)
 
 bool FindOutputTarget(const std::string& fileName, OutputTarget& target, std::string& reason)
 {
-    target.path = FollowLinks(fileName, reason);
-    if (target.path.empty())
-        return false;
     target.replace = true;
     target.permissions = NewFilePermissions();
     struct stat status;
-    if (::stat(target.path.c_str(), &status) != 0)
-        return true; // a new file (or a folder that is missing, which the write reports)
-    if (S_ISDIR(status.st_mode)) {
-        reason = std::strerror(EISDIR);
-        return false;
-    }
-    if (S_ISREG(status.st_mode))
+    if (::stat(fileName.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) {
+            reason = std::strerror(EISDIR);
+            return false;
+        }
+        if (!S_ISREG(status.st_mode)) {
+            // Opened by the given name: names such as /dev/stdout or a shell's /dev/fd/63 lead
+            // to their pipe only when the system follows them itself.
+            target.path = fileName;
+            target.replace = false;
+            return true;
+        }
+        char* resolved = ::realpath(fileName.c_str(), nullptr);
+        target.path = resolved ? resolved : fileName;
+        std::free(resolved);
         target.permissions = status.st_mode & 07777;
-    else
-        target.replace = false;
-    return true;
+        return true;
+    }
+    // A new file, or a link to a file yet to be made: the file the link names is made.
+    target.path = FollowLinks(fileName, reason);
+    return !target.path.empty();
 }
 
 std::string CreateTemporaryBeside(const OutputTarget& target, std::string& reason)
