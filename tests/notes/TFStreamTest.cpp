@@ -242,6 +242,21 @@ TEST_F(TFStreamFiles, SavingWritesThroughAFifoAndLeavesIt)
     EXPECT_EQ(FilesInDir(), 1);
 }
 
+TEST_F(TFStreamFiles, SavingToAPipeByItsDescriptorNameWritesIntoThePipe)
+{
+    // What a shell hands over for ">(command)": /dev/fd/N, a link only the system can follow.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string name = "/dev/fd/" + std::to_string(fds[1]);
+    std::string error;
+    EXPECT_TRUE(TFStream::Save(name.c_str(), Pattern(3, false), error)) << error;
+    ::close(fds[1]);
+    char bytes[8] = {};
+    EXPECT_EQ(::read(fds[0], bytes, sizeof bytes), 3);
+    ::close(fds[0]);
+    EXPECT_EQ(std::string(bytes, 3), std::string("\0\1\2", 3));
+}
+
 TEST_F(TFStreamFiles, SavingWritesThroughADeviceAndNeverReplacesIt)
 {
     // Device nodes of our own (the null and the always-full device), so that nothing in
