@@ -230,7 +230,7 @@ private:
     void clearProgress()
     {
         if (progress_ && shown_) {
-            std::fprintf(progress_, "\r%*s\r", static_cast<int>(lastWidth_), "");
+            std::fprintf(progress_, "\r%*s\r", static_cast<int>(lastLine_.size()), "");
             shown_ = false;
         }
     }
@@ -239,19 +239,27 @@ private:
     {
         if (!progress_)
             return;
-        const std::size_t finished = static_cast<std::size_t>(summary.converted + summary.failed);
-        double streamed = static_cast<double>(finished);
-        for (const Running& r : running_)
-            streamed += r.fraction;
+        // A child that reported is finished, even before its pipe closes.
+        double streamed = summary.converted + summary.failed;
+        std::size_t running = 0;
+        for (const Running& r : running_) {
+            if (!r.reported) {
+                streamed += r.fraction;
+                ++running;
+            }
+        }
         const int percent = static_cast<int>(100 * streamed / static_cast<double>(total_));
-        char line[160];
-        const int width = std::snprintf(line, sizeof line,
-            "Converting %zu files: %zu done, %zu running, %d failed, %d%%", total_,
-            static_cast<std::size_t>(summary.converted), running_.size(), summary.failed, percent);
-        std::fprintf(
-            progress_, "\r%s%*s", line, std::max(0, static_cast<int>(lastWidth_) - width), "");
+        char text[160];
+        const int width = std::snprintf(text, sizeof text,
+            "Converting %zu files: %d done, %zu running, %d failed, %d%%", total_,
+            summary.converted, running, summary.failed, percent);
+        const std::string line = text;
+        if (shown_ && line == lastLine_)
+            return;
+        std::fprintf(progress_, "\r%s%*s", text,
+            std::max(0, static_cast<int>(lastLine_.size()) - width), "");
         std::fflush(progress_);
-        lastWidth_ = static_cast<std::size_t>(width);
+        lastLine_ = line;
         shown_ = true;
     }
 
@@ -260,7 +268,7 @@ private:
     std::size_t total_;
     std::vector<Running> running_;
     bool shown_ = false;
-    std::size_t lastWidth_ = 0;
+    std::string lastLine_;
 };
 
 } // namespace
