@@ -29,7 +29,8 @@ int finishOutput(int status, const std::string& who)
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         const int error = errno != 0 ? errno : EIO;
-        std::fprintf(stderr, "%s: cannot write the output: %s\n", who.c_str(), std::strerror(error));
+        std::fprintf(
+            stderr, "%s: cannot write the output: %s\n", who.c_str(), std::strerror(error));
         return 1;
     }
     return status;

@@ -280,8 +280,7 @@ class ByteFields : public TSerial {
 public:
     explicit ByteFields(int count)
         : count(count)
-    {
-    }
+    { }
     void ReadFrom(TBaseStream& stream) override
     {
         std::uint8_t b = 0;
