@@ -171,15 +171,19 @@ TEST(Dispatcher, CloseAnswersOneAndDestroysTheEffect)
     // Nothing to observe but the absence of leaks and double frees (sanitizer builds).
 }
 
-TEST(Dispatcher, SampleRateComesFromTheHostNotFromTheOpcode)
+TEST(Dispatcher, SampleRateOpcodeWinsOverTheHostsAnswer)
 {
     FakeHost host;
     host.sampleRate = 96000;
     RecordUnderTest effect;
     auto* object = static_cast<CTAVI_vst*>(effect->object);
     EXPECT_EQ(object->getSampleRate(), 96000.0f);
+    EXPECT_EQ(object->getDetector().SampleRate, 96000);
     effect.dispatch(effSetSampleRate, 0, 0, nullptr, 22050.0f);
-    EXPECT_EQ(object->getSampleRate(), 96000.0f);
+    EXPECT_EQ(object->getSampleRate(), 22050.0f);
+    EXPECT_EQ(object->getDetector().SampleRate, 22050);
+    effect.dispatch(effMainsChanged, 0, 1);
+    EXPECT_EQ(object->getDetector().SampleRate, 22050);
 }
 
 TEST(Dispatcher, HostRateOfZeroOrBelowLeavesTheRateInForce)
