@@ -466,6 +466,11 @@ VstInt32 CTAVI_vst::canDo(char* text)
         hostAskedMidi.store(true, std::memory_order_relaxed);
         return 1;
     }
+    // Some hosts (Qtractor, MuSE) pass a plug-in's MIDI output on only when the plug-in also
+    // takes MIDI. The effect says it does and ignores what it gets (processEvents), so that its
+    // notes reach those hosts' tracks.
+    if (text && std::strcmp(text, "receiveVstMidiEvent") == 0)
+        return 1;
     return -1;
 }
 
