@@ -134,11 +134,11 @@ TEST(OutputSwitches, FromTheAudioThreadTheyGoToTheWorker)
     float* inputs[] = { block.data() };
     float* outputs[] = { block.data() };
     record->processReplacing(record, inputs, outputs, 512); // delivers the program change
+    deviceDestroyedOn = std::thread::id();
     switchFromInside = record;
     record->setParameter(record, CTAVIguivst::kParamInstrument, 0.5f); // one more to deliver
     record->processReplacing(record, inputs, outputs, 512);
     EXPECT_EQ(switchFromInside, nullptr) << "the host saw no events";
-    deviceDestroyedOn = std::thread::id();
     ASSERT_TRUE(
         waitFor([&] { return record->getParameter(record, CTAVIguivst::kParamMidiOut) == 0.0f; }));
 
