@@ -4,6 +4,8 @@
 scanner=/usr/lib/ardour7/ardour-vst-scanner
 [ -x "$scanner" ] || { echo "SKIP: $scanner is not installed"; exit 77; }
 
+export PYTHONDONTWRITEBYTECODE=1 # no compiled Python beside the test scripts
+
 # Ardour's settings and caches of this run only.
 export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
 export LXVST_PATH=$(dirname "$plugin")
