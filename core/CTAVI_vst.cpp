@@ -297,9 +297,11 @@ void CTAVI_vst::resume()
 
 void CTAVI_vst::setSampleRate(float rate)
 {
+    // No rate, or not a number: the rate in force stays.
+    if (!(rate > 0.0f))
+        return;
     AudioEffectX::setSampleRate(rate);
-    if (rate > 0.0f)
-        givenRate.store(rate, std::memory_order_relaxed);
+    givenRate.store(rate, std::memory_order_relaxed);
     // Hosts set the rate with processing off; one that sets it while processing runs gets it
     // at the next resume.
     if (!isMainsOn())
@@ -308,6 +310,10 @@ void CTAVI_vst::setSampleRate(float rate)
 
 void CTAVI_vst::adoptSampleRate()
 {
+    // Never inside an audio entry (a host calling back into the effect from there): the
+    // rebuild waits for the audio thread to leave it. The next resume adopts the rate then.
+    if (isInsideAudioEntry())
+        return;
     const float given = givenRate.load(std::memory_order_relaxed);
     const int rate = detectorRateFor(given > 0.0f ? given : updateSampleRate());
     if (rate == detector.SampleRate)

@@ -45,6 +45,8 @@ VstIntPtr EventHost::callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, vo
                 static_cast<unsigned char>(e->midiData[1]),
                 static_cast<unsigned char>(e->midiData[2]) });
         }
+        if (host->onEvents)
+            host->onEvents();
         return 1;
     }
     default:

@@ -125,6 +125,24 @@ TEST(HostBehaviour, RateSetWhileProcessingTakesEffectAtTheNextResume)
     EXPECT_EQ(fx.effect->getDetector().SampleRate, 48000);
 }
 
+TEST(HostBehaviour, RateSetFromInsideTheProcessCallWaitsForTheNextResume)
+{
+    EventHost host;
+    HostedEffect fx(host);
+    fx.resume();
+    host.onEvents = [&] {
+        host.onEvents = nullptr;
+        fx.setSampleRate(48000.0f);
+        fx.resume(); // must neither wait for itself nor rebuild what the block is using
+    };
+    fx.stream(std::vector<float>(512, 0.0f), 512); // delivers the program change
+    EXPECT_EQ(host.onEvents, nullptr);
+    EXPECT_EQ(fx.effect->getDetector().SampleRate, 44100);
+    fx.suspend();
+    fx.resume();
+    EXPECT_EQ(fx.effect->getDetector().SampleRate, 48000);
+}
+
 TEST(HostBehaviour, HostThatNeverGivesARateLeavesTheFallback)
 {
     EventHost host;
