@@ -114,7 +114,18 @@ void CTAVI_vst::setParameter(VstInt32 index, float value)
     if (!applyBaseParameter(index, value))
         return;
     DebugOut::Get() << "setParameter " << index << ' ' << value << '\n';
-    updateDisplay();
+    // Hosts that automate from their audio thread know the value already; asking them to
+    // refresh their display from there would have them do user-interface work on it.
+    if (!mayBeAudioThread())
+        updateDisplay();
+}
+
+bool CTAVI_vst::mayBeAudioThread()
+{
+    if (isInsideAudioEntry())
+        return true;
+    const VstIntPtr level = callHost(audioMasterGetCurrentProcessLevel);
+    return level == kVstProcessLevelRealtime || level == kVstProcessLevelPrefetch;
 }
 
 float CTAVI_vst::getParameter(VstInt32 index)

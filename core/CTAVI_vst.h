@@ -165,6 +165,9 @@ protected:
     // brings its clock back in step with the processed samples and stops the recorder's
     // listeners. The thread that suspends.
     void enterSuspended() noexcept;
+    // Whether the calling thread may be the host's audio thread: it is inside an audio entry,
+    // or the host says it calls from its real-time (or prefetch) thread. Any thread.
+    bool mayBeAudioThread();
     // Grows the sample buffer to hold n samples (never on the audio thread).
     void reserveSampleBuffer(long n);
     // Builds the detector for the host's rate, if that changed: the rate given with

@@ -252,15 +252,6 @@ void CTAVIguivst::float2string(float value, char* text, std::size_t size)
 
 // ---- outputs ------------------------------------------------------------------------------
 
-bool CTAVIguivst::mayBeAudioThread()
-{
-    if (isInsideAudioEntry())
-        return true;
-    // Hosts that set parameters on their audio thread between blocks say so when asked.
-    const VstIntPtr level = callHost(audioMasterGetCurrentProcessLevel);
-    return level == kVstProcessLevelRealtime || level == kVstProcessLevelPrefetch;
-}
-
 void CTAVIguivst::switchOutput(VstInt32 index, float value)
 {
     if (mayBeAudioThread()) {

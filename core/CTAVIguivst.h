@@ -136,7 +136,6 @@ private:
     // Parameters 88, 89 and 94: on the worker when the caller may be the audio thread.
     void switchOutput(VstInt32 index, float value);
     void applySwitch(VstInt32 index, float value);
-    bool mayBeAudioThread();
 
     void closeListeners() noexcept;
     void closeListenersAndHandOver() noexcept;

@@ -271,6 +271,23 @@ TEST(HostBehaviour, NeverAsksTheHostForMidi)
     EXPECT_EQ(host.wantMidiCalls, 0);
 }
 
+TEST(HostBehaviour, AutomationOnTheAudioThreadDoesNotAskForADisplayUpdate)
+{
+    EventHost host;
+    HostedEffect fx(host);
+    fx.resume();
+    host.updateDisplayCalls = 0; // the defaults set at creation
+    host.onEvents = [&] {
+        host.onEvents = nullptr;
+        fx.record->setParameter(fx.record, 1, 0.5f); // automation inside the process call
+    };
+    fx.stream(std::vector<float>(512, 0.0f), 512);
+    EXPECT_EQ(fx.record->getParameter(fx.record, 1), 0.5f);
+    EXPECT_EQ(host.updateDisplayCalls, 0);
+    fx.record->setParameter(fx.record, 1, 0.25f); // from the user-interface thread
+    EXPECT_EQ(host.updateDisplayCalls, 1);
+}
+
 TEST(HostBehaviour, RateChangeAndEventDeliveryDoNotAllocateOnTheAudioThread)
 {
     EventHost host;
