@@ -8,6 +8,7 @@
 #include <mutex>
 
 class TNoteOut;
+struct TaviLevelTap;
 class TRTRecording;
 class TRecordingWriter;
 
@@ -53,6 +54,11 @@ public:
     // many can wait, answers 1. A host streaming faster than real time waits on it so that no
     // note is dropped. Not on the audio thread.
     static constexpr VstInt32 kVendorMidiQueue = vstFourCC('T', 'A', 'V', 'Q');
+    // effVendorSpecific with index kVendorLevelTap ('TAVL') and ptr to a TaviLevelTap (see
+    // core/LevelTap.h): after every analysis frame the effect hands the detector's per-note
+    // levels to the host's function, on the audio thread; answers 1. A null ptr or function
+    // removes the tap. The notes the effect sends do not change. Not on the audio thread.
+    static constexpr VstInt32 kVendorLevelTap = vstFourCC('T', 'A', 'V', 'L');
 
     // The error text when no MIDI device layer can be reached.
     static constexpr const char* kNoDeviceLayerText = "Communication with MIDIServer failed.";
@@ -126,9 +132,12 @@ private:
     void keepPartialFrame() noexcept;
     // Asks the host its rate (not on the audio thread) and keeps it for the audio thread.
     unsigned long hostSampleRate();
+    // Replaces the level tap (null: none). Not on the audio thread.
+    void setLevelTap(const TaviLevelTap* tap);
 
     TNoteOut* deviceOut = nullptr; // attached to the recorder while open; under its lock
     TRTRecording* recording = nullptr; // attached to the recorder, which owns it
+    TNoteOut* levelTap = nullptr; // attached to the recorder while set
     std::unique_ptr<TRecordingWriter> writer;
     std::atomic<std::int32_t> fileOutEnabled { 0 };
     // Hosts may automate from the audio thread while the editor reads: each value is atomic.

@@ -1,6 +1,7 @@
 #include "host/AudioToMidi.h"
 
 #include "host/PluginDeviceOutput.h"
+#include "host/PluginLevels.h"
 #include "host/PluginRecording.h"
 
 #include <optional>
@@ -31,6 +32,9 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
     std::optional<PluginDeviceOutput> device;
     if (!s.midiDevice.empty())
         device.emplace(host, s.midiDevice);
+    std::optional<PluginLevels> levels;
+    if (s.collectLevels)
+        levels.emplace(host);
     host.resume();
     const RealTimePacer pacer(reader.sampleRate());
     int got = 0;
@@ -60,6 +64,8 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
         collector.add(e.position(), e.bytes[0], e.bytes[1], e.bytes[2]);
     collector.finish(result.samples);
     result.notes = collector.notes();
+    if (levels)
+        result.levels = levels->take();
     if (device)
         device->waitUntilSent();
     host.suspend();

@@ -2,9 +2,11 @@
 
 #include "host/AudioToMidi.h"
 #include "host/CommandLine.h"
+#include "host/ConvertCleanup.h"
 #include "host/HostError.h"
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -14,12 +16,13 @@ namespace {
 const char* const kHelp
     = R"(Usage: tavi convert INPUT -o OUT.mid [--csv] [--block N] [--polyphony P]
                     [--sensitivity DB] [--velocity V] [--record REC.mid] [--plugin PATH]
-                    [--midi-device NAME|NUMBER [--realtime]]
+                    [--midi-device NAME|NUMBER [--realtime]] [--raw | clean-up options]
 
 Streams INPUT through the TAVI plug-in as a host does during playback, collects the MIDI
 notes it sends, and writes them as a Standard MIDI File. Time 0 of the file is the first
 sample of INPUT; notes still sounding at the end end with the audio. Reads what libsndfile
-reads (WAV, FLAC, OGG, AIFF, ...); several channels are mixed to mono.
+reads (WAV, FLAC, OGG, AIFF, ...); several channels are mixed to mono. Unless --raw is
+given, a clean-up stage turns the plug-in's notes into notes a musician can use (see below).
 
 Options:
   -o, --output OUT.mid  the MIDI file to write (replaced only once complete)
@@ -28,7 +31,8 @@ Options:
   --block N             samples per block, 1 to 65536 (default 512)
   --polyphony P         0 to 1: how many notes may sound together (default 0.13)
   --sensitivity DB      -40 to 0 dB: the quietest level that counts (default -35)
-  --velocity V          1 to 127: MIDI velocity of every note (default 100)
+  --velocity V          1 to 127: one fixed MIDI velocity for every note (default: from the
+                        audio, see --max-velocity; with --raw 100)
   --record REC.mid      also let the plug-in write its own recording to REC.mid, as it does
                         in a DAW with its file output on: per-batch velocities, written when
                         the plug-in is suspended at the end (nothing when it heard no notes)
@@ -40,6 +44,7 @@ Options:
                         them)
   --plugin PATH         the plug-in's shared object (default: the TAVI plug-in built with tavi)
   --help                show this text
+
 )";
 
 // "-o X" is the one short option; the common parser knows only long ones.
@@ -60,14 +65,18 @@ std::vector<std::string> expandShortOptions(const std::vector<std::string>& args
 
 int runConvertCommand(const std::vector<std::string>& args)
 {
-    const CommandLine line(expandShortOptions(args),
-        { "output", "block", "polyphony", "sensitivity", "velocity", "plugin", "record",
-            "midi-device" },
-        { "csv", "realtime" });
+    std::set<std::string> valueOptions { "output", "block", "polyphony", "sensitivity",
+        "velocity", "plugin", "record", "midi-device" };
+    std::set<std::string> flagOptions { "csv", "realtime" };
+    valueOptions.insert(cleanupValueOptions().begin(), cleanupValueOptions().end());
+    flagOptions.insert(cleanupFlagOptions().begin(), cleanupFlagOptions().end());
+    const CommandLine line(expandShortOptions(args), valueOptions, flagOptions);
     if (line.helpRequested()) {
         std::fputs(kHelp, stdout);
+        std::fputs(kCleanupHelp, stdout);
         return 0;
     }
+    const CleanupSettings cleanup = cleanupSettingsFrom(line);
     line.expectPositional(1, 1);
     const bool csv = line.has("csv");
     const std::string outputPath = line.value("output");
@@ -86,6 +95,7 @@ int runConvertCommand(const std::vector<std::string>& args)
     if (line.has("midi-device") && settings.midiDevice.empty())
         throw UsageError("option --midi-device needs a device name or number");
     settings.realtime = line.has("realtime");
+    settings.collectLevels = cleanupWanted(line);
     // The plug-in's parameters 0, 1 and 2 read these user units from text.
     const char* const names[] = { "polyphony", "sensitivity", "velocity" };
     for (int index = 0; index < 3; ++index)
@@ -108,7 +118,9 @@ int runConvertCommand(const std::vector<std::string>& args)
         }
     };
 
-    const AudioToMidiResult result = convertAudioToNotes(inputPath, settings);
+    AudioToMidiResult result = convertAudioToNotes(inputPath, settings);
+    if (cleanupWanted(line))
+        cleanUpResult(result, cleanup);
     if (progressShown)
         std::fprintf(stderr, "\n");
 

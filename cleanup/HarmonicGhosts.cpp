@@ -1,0 +1,61 @@
+// The harmonic-ghost rule: a detector that hears a rich tone often also starts notes on the
+// tone's harmonics. Such a note starts while its fundamental sounds and is much weaker than
+// it, or lies within it.
+
+#include "cleanup/NoteCleanup.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A lower note counts as sounding at a note's start when it began no later than this after
+// it (the detector decides notes of different registers at slightly different times).
+constexpr double kStartToleranceMs = 60.0;
+
+} // namespace
+
+const std::vector<int>& harmonicIntervals()
+{
+    // Harmonics 2 to 12 rounded to semitones, the 11th left out (it lies between keys).
+    static const std::vector<int> intervals { 12, 19, 24, 28, 31, 34, 36, 38, 40, 43 };
+    return intervals;
+}
+
+void removeHarmonicGhosts(std::vector<CleanNote>& notes, const NoteLevels& levels,
+    int sampleRate, double marginDb)
+{
+    const auto tolerance = static_cast<std::int64_t>(kStartToleranceMs * 0.001 * sampleRate);
+    const bool withLevels = !levels.empty();
+    const double weakRatio = std::pow(10.0, -marginDb / 10.0);
+    const double containedRatio = std::pow(10.0, -marginDb / 20.0);
+    std::vector<float> level(notes.size(), 0.0f);
+    if (withLevels)
+        for (std::size_t i = 0; i < notes.size(); ++i)
+            level[i] = onsetLevel(notes[i], levels);
+
+    std::vector<bool> ghost(notes.size(), false);
+    for (std::size_t g = 0; g < notes.size(); ++g) {
+        const CleanNote& upper = notes[g];
+        for (std::size_t f = 0; f < notes.size() && !ghost[g]; ++f) {
+            const CleanNote& lower = notes[f];
+            if (f == g || lower.begin > upper.begin + tolerance)
+                continue;
+            if (lower.end <= upper.begin)
+                continue;
+            const int interval = upper.key - lower.key;
+            const auto& known = harmonicIntervals();
+            if (std::find(known.begin(), known.end(), interval) == known.end())
+                continue;
+            const bool within = lower.end >= upper.end && lower.end - lower.begin > upper.end - upper.begin;
+            if (!withLevels) {
+                ghost[g] = within;
+                continue;
+            }
+            const double ratio = level[f] > 0 ? level[g] / level[f] : 1.0;
+            ghost[g] = ratio < weakRatio || (within && ratio < containedRatio);
+        }
+    }
+    std::size_t i = 0;
+    std::erase_if(notes, [&](const CleanNote&) { return ghost[i++]; });
+}

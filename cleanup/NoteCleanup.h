@@ -1,0 +1,53 @@
+#pragma once
+
+#include "cleanup/CleanNote.h"
+#include "cleanup/NoteLevels.h"
+
+#include <vector>
+
+// The clean-up of a file conversion: from the notes a detector sent while a recording
+// streamed, and the levels it measured, to notes a musician can use. It sees the whole
+// recording at once, so it may look ahead; it changes nothing of the live output.
+//
+// The rules, in the order cleanUpNotes runs them (each may be switched off, see
+// CleanupSettings). Rules that need levels do nothing without them (empty NoteLevels).
+// Every function keeps the notes ordered by begin, then key. Any thread; no shared state.
+
+// Runs every rule that is on. `sampleRate` is the rate of the sample dates.
+void cleanUpNotes(std::vector<CleanNote>& notes, const NoteLevels& levels, int sampleRate,
+    const CleanupSettings& settings);
+
+// re-attack: splits a note where the level of its own key dips and rises again by at least
+// `riseDb` (a new strike the detector did not see because the key never went quiet). Both
+// parts must last at least `minPartMs`.
+void splitReattacks(std::vector<CleanNote>& notes, const NoteLevels& levels, int sampleRate,
+    double riseDb, double minPartMs);
+
+// minimum length: removes notes shorter than `minLengthMs`.
+void removeShortNotes(std::vector<CleanNote>& notes, int sampleRate, double minLengthMs);
+
+// harmonic ghosts: removes a note at a harmonic interval above a note that sounds at its
+// start when it is weaker than that note by `marginDb`, or when it lies within that note, is
+// shorter and weaker by half the margin. Without levels only the second test applies, without
+// the level condition.
+void removeHarmonicGhosts(std::vector<CleanNote>& notes, const NoteLevels& levels,
+    int sampleRate, double marginDb);
+
+// onset correction: moves each onset by the shift of its register (onsetShiftMs) times
+// `factor`, never before 0 nor past the note's end.
+void correctOnsets(std::vector<CleanNote>& notes, int sampleRate, double factor);
+// The shift of MIDI key `key` in ms (negative: earlier), measured on rendered instruments.
+double onsetShiftMs(int key);
+
+// velocity: every note gets `fixedVelocity` when it is 1..127; otherwise the velocity follows
+// the level at the note's onset in dB, the loudest note getting `maxVelocity`, a note
+// `rangeDb` below it 1. Without levels every note keeps its velocity.
+void setVelocities(std::vector<CleanNote>& notes, const NoteLevels& levels, int fixedVelocity,
+    int maxVelocity, double rangeDb);
+
+// The level (intensity) of `note` at its start: the largest over the frames around the frame
+// in which the detector decided it. 0 when the key is outside the levels.
+float onsetLevel(const CleanNote& note, const NoteLevels& levels);
+
+// The harmonic intervals (semitones above the fundamental) the ghost rule knows.
+const std::vector<int>& harmonicIntervals();

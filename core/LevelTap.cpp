@@ -1,0 +1,28 @@
+#include "core/LevelTap.h"
+
+#include "engine/TRealTimeTS107.h"
+#include "routing/TNoteRecorder.h"
+#include "routing/TVSTMIDIOut.h"
+
+#include <algorithm>
+
+TLevelTapOut::TLevelTapOut(
+    const TaviLevelTap& tap, const TRealTimeTS107* detector, const TVSTMIDIOut* hostOut) noexcept
+    : tap(tap)
+    , detector(detector)
+    , hostOut(hostOut)
+{ }
+
+void TLevelTapOut::process() noexcept
+{
+    const TNoteRecorder* r = recorder;
+    if (!r || !tap.frame || !hostOut || !r->noteLevel || !r->noteState || !detector)
+        return;
+    const int count = std::min({ r->noteCount, detector->NotesCount, kMaxNotes });
+    for (int note = 0; note < count; ++note)
+        latency[note] = r->GetNoteLatency(note);
+    const TaviLevelFrame frame { hostOut->GetPosition(), count, r->noteLevel,
+        detector->Energy.Data(),
+        r->noteState, latency };
+    tap.frame(tap.context, frame);
+}

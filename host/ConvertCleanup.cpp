@@ -1,0 +1,116 @@
+#include "host/ConvertCleanup.h"
+
+#include "cleanup/NoteCleanup.h"
+#include "host/AudioToMidi.h"
+#include "host/CommandLine.h"
+#include "host/HostError.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// A decimal number in [minimum, maximum] that is the whole text, or "off" (0) where allowed.
+double numberOption(const CommandLine& line, const std::string& option, double fallback,
+    double minimum, double maximum, bool offAllowed)
+{
+    if (!line.has(option))
+        return fallback;
+    const std::string text = line.value(option);
+    if (offAllowed && text == "off")
+        return 0.0;
+    char* end = nullptr;
+    errno = 0;
+    const double number = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(number)
+        || number < minimum || number > maximum) {
+        char range[96];
+        std::snprintf(range, sizeof range, "a number from %g to %g%s", minimum, maximum,
+            offAllowed ? " or off" : "");
+        throw UsageError("option --" + option + " needs " + range + ", not '" + text + "'");
+    }
+    return number;
+}
+
+} // namespace
+
+const char* const kCleanupHelp = R"(Clean-up (on unless --raw; each rule takes "off"):
+  --raw                 write the plug-in's notes exactly as it sent them: no clean-up, and
+                        every note has the velocity of --velocity (default 100)
+  --reattack DB         re-attack: split a note where the level of its key dips and rises
+                        again by DB, a new strike of the same key (default 6)
+  --min-length MS       minimum length: drop notes shorter than MS ms (default 60)
+  --ghosts DB           harmonic ghosts: drop a note 12, 19, 24, 28, 31 ... semitones above a
+                        note sounding at its start when it is DB weaker than that note, or
+                        lies within it, shorter and DB/2 weaker (default 12)
+  --onset-correction F  onset correction: move onsets by the shift measured for their register
+                        (later in the bass, earlier at the top), times F (default 1)
+  --max-velocity V      velocities follow the level at each onset, the loudest note of the
+                        file gets V, one 40 dB quieter gets 1 (default 127); --velocity V
+                        instead gives every note the fixed velocity V
+  --velocity-range DB   the level range that --max-velocity spans down to velocity 1
+                        (default 40)
+)";
+
+const std::set<std::string>& cleanupValueOptions()
+{
+    static const std::set<std::string> names { "reattack", "min-length", "ghosts",
+        "onset-correction", "max-velocity", "velocity-range" };
+    return names;
+}
+
+const std::set<std::string>& cleanupFlagOptions()
+{
+    static const std::set<std::string> names { "raw" };
+    return names;
+}
+
+bool cleanupWanted(const CommandLine& line) { return !line.has("raw"); }
+
+CleanupSettings cleanupSettingsFrom(const CommandLine& line)
+{
+    CleanupSettings s;
+    if (line.has("raw")) {
+        for (const std::string& option : cleanupValueOptions())
+            if (line.has(option))
+                throw UsageError("option --" + option + " is a clean-up option; --raw has none");
+        return s;
+    }
+    if (line.has("velocity") && line.has("max-velocity"))
+        throw UsageError("--velocity gives every note one velocity; --max-velocity scales them "
+                         "from the audio: choose one");
+    s.reattackDb = numberOption(line, "reattack", s.reattackDb, 0.5, 60, true);
+    s.minLengthMs = numberOption(line, "min-length", s.minLengthMs, 1, 10000, true);
+    const double ghosts = numberOption(line, "ghosts", s.ghostMarginDb, 0, 60, true);
+    s.ghosts = !(line.has("ghosts") && line.value("ghosts") == "off");
+    s.ghostMarginDb = ghosts;
+    s.onsetCorrection = numberOption(line, "onset-correction", s.onsetCorrection, 0, 4, true);
+    s.maxVelocity
+        = static_cast<int>(line.integer("max-velocity", s.maxVelocity, 1, 127));
+    s.velocityRangeDb = numberOption(line, "velocity-range", s.velocityRangeDb, 1, 120, false);
+    // --velocity V (checked by the plug-in's own text entry) fixes every note's velocity.
+    if (line.has("velocity"))
+        s.fixedVelocity = static_cast<int>(line.integer("velocity", 100, 1, 127));
+    return s;
+}
+
+void cleanUpResult(AudioToMidiResult& result, const CleanupSettings& settings)
+{
+    std::vector<CleanNote> notes;
+    notes.reserve(result.notes.size());
+    for (const EventNote& e : result.notes)
+        notes.push_back({ e.begin, e.end, e.key, e.velocity, e.channel, e.program });
+    cleanUpNotes(notes, result.levels, result.sampleRate, settings);
+    result.notes.clear();
+    for (const CleanNote& n : notes) {
+        EventNote e;
+        e.begin = n.begin;
+        e.end = n.end;
+        e.key = static_cast<std::uint8_t>(n.key);
+        e.velocity = static_cast<std::uint8_t>(n.velocity);
+        e.channel = static_cast<std::uint8_t>(n.channel);
+        e.program = static_cast<std::uint8_t>(n.program);
+        result.notes.push_back(e);
+    }
+}

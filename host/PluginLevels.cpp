@@ -1,0 +1,35 @@
+#include "host/PluginLevels.h"
+
+#include "host/PluginHost.h"
+
+#include <utility>
+
+PluginLevels::PluginLevels(PluginHost& host)
+    : host_(host)
+{
+    tap_.frame = &PluginLevels::onFrame;
+    tap_.context = this;
+    active_ = host_.dispatch(effVendorSpecific, kLevelTapOpcodeIndex, 0, &tap_) == 1;
+}
+
+PluginLevels::~PluginLevels()
+{
+    if (active_)
+        host_.dispatch(effVendorSpecific, kLevelTapOpcodeIndex, 0, nullptr);
+}
+
+void PluginLevels::onFrame(void* context, const TaviLevelFrame& frame)
+{
+    auto* self = static_cast<PluginLevels*>(context);
+    NoteLevels& levels = self->levels_;
+    if (frame.count <= 0 || !frame.intensity || !frame.energy)
+        return;
+    if (levels.notes != frame.count) {
+        // The first frame, or a bank of another size: start over with this one.
+        levels = NoteLevels {};
+        levels.notes = frame.count;
+    }
+    if (frame.latency)
+        levels.latency.assign(frame.latency, frame.latency + frame.count);
+    levels.addFrame(frame.end, frame.intensity, frame.energy);
+}
