@@ -16,19 +16,20 @@ struct CleanNote {
 // The rules of the clean-up and their settings. A rule whose value is 0 (or `false`) is off.
 struct CleanupSettings {
     // harmonic ghosts: a note at a harmonic interval (+12, +19, +24, +28, +31, +34, +36, +38,
-    // +40, +43 semitones) above a note that sounds at its start goes when its own level is
-    // at least `ghostMarginDb` below what that note's harmonic could give, or when it lies
-    // inside the lower note and is shorter.
+    // +40, +43 semitones) above a note that sounds at its start goes unless its level at the
+    // start is more than `ghostMarginDb` above that note's (6 dB more when it lies within
+    // that note and is shorter). The detector's ghosts are often as loud as the tone they
+    // come from, so the margin is positive.
     bool ghosts = true;
-    double ghostMarginDb = 12.0;
+    double ghostMarginDb = 10.0;
     // minimum length: notes shorter than this go.
-    double minLengthMs = 60.0;
+    double minLengthMs = 160.0;
     // onset correction: each note's onset moves by the shift measured for its register
     // (see onsetShiftMs), times this factor.
     double onsetCorrection = 1.0;
     // re-attack: a note splits where its own level rises again by at least this much within a
     // few frames after a dip (a new strike of the same key).
-    double reattackDb = 6.0;
+    double reattackDb = 30.0;
     // velocity: 0 gives every note the velocity from the level at its onset, the loudest note
     // of the file `maxVelocity`; otherwise every note gets this fixed velocity.
     int fixedVelocity = 0;

@@ -12,6 +12,9 @@ namespace {
 // A lower note counts as sounding at a note's start when it began no later than this after
 // it (the detector decides notes of different registers at slightly different times).
 constexpr double kStartToleranceMs = 60.0;
+// A note that lies within the lower note and is shorter must be louder still: the detector
+// holds a ghost as long as the tone that makes it.
+constexpr double kWithinExtraDb = 6.0;
 
 } // namespace
 
@@ -22,13 +25,13 @@ const std::vector<int>& harmonicIntervals()
     return intervals;
 }
 
-void removeHarmonicGhosts(std::vector<CleanNote>& notes, const NoteLevels& levels,
-    int sampleRate, double marginDb)
+void removeHarmonicGhosts(
+    std::vector<CleanNote>& notes, const NoteLevels& levels, int sampleRate, double marginDb)
 {
     const auto tolerance = static_cast<std::int64_t>(kStartToleranceMs * 0.001 * sampleRate);
     const bool withLevels = !levels.empty();
-    const double weakRatio = std::pow(10.0, -marginDb / 10.0);
-    const double containedRatio = std::pow(10.0, -marginDb / 20.0);
+    const double weakRatio = std::pow(10.0, marginDb / 10.0);
+    const double containedRatio = std::pow(10.0, (marginDb + kWithinExtraDb) / 10.0);
     std::vector<float> level(notes.size(), 0.0f);
     if (withLevels)
         for (std::size_t i = 0; i < notes.size(); ++i)
@@ -47,7 +50,8 @@ void removeHarmonicGhosts(std::vector<CleanNote>& notes, const NoteLevels& level
             const auto& known = harmonicIntervals();
             if (std::find(known.begin(), known.end(), interval) == known.end())
                 continue;
-            const bool within = lower.end >= upper.end && lower.end - lower.begin > upper.end - upper.begin;
+            const bool within
+                = lower.end >= upper.end && lower.end - lower.begin > upper.end - upper.begin;
             if (!withLevels) {
                 ghost[g] = within;
                 continue;

@@ -22,7 +22,7 @@ void sortNotes(std::vector<CleanNote>& notes)
 // Onset shift in ms at the centre of each octave from MIDI 24 (keys 24-35 centre on 29.5):
 // the median onset error of the detector's notes after the other rules, measured on the
 // tuning pieces, with the sign turned.
-constexpr double kOctaveShiftMs[] = { 0, 0, 0, 0, 0, 0, 0 };
+constexpr double kOctaveShiftMs[] = { -111, -67, -23, -5, 2, -2, -2 };
 constexpr int kOctaves = static_cast<int>(std::size(kOctaveShiftMs));
 
 } // namespace
@@ -38,8 +38,8 @@ void cleanUpNotes(std::vector<CleanNote>& notes, const NoteLevels& levels, int s
     if (settings.ghosts)
         removeHarmonicGhosts(notes, levels, sampleRate, settings.ghostMarginDb);
     // Velocities are read at the detector's own dates, before the onsets move.
-    setVelocities(notes, levels, settings.fixedVelocity, settings.maxVelocity,
-        settings.velocityRangeDb);
+    setVelocities(
+        notes, levels, settings.fixedVelocity, settings.maxVelocity, settings.velocityRangeDb);
     if (settings.onsetCorrection != 0)
         correctOnsets(notes, sampleRate, settings.onsetCorrection);
 }

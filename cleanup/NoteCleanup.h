@@ -27,11 +27,11 @@ void splitReattacks(std::vector<CleanNote>& notes, const NoteLevels& levels, int
 void removeShortNotes(std::vector<CleanNote>& notes, int sampleRate, double minLengthMs);
 
 // harmonic ghosts: removes a note at a harmonic interval above a note that sounds at its
-// start when it is weaker than that note by `marginDb`, or when it lies within that note, is
-// shorter and weaker by half the margin. Without levels only the second test applies, without
-// the level condition.
-void removeHarmonicGhosts(std::vector<CleanNote>& notes, const NoteLevels& levels,
-    int sampleRate, double marginDb);
+// start unless its level is more than `marginDb` above that note's, or `marginDb` + 6 when it
+// lies within that note and is shorter. Without levels: removes the notes that lie within
+// such a note and are shorter.
+void removeHarmonicGhosts(
+    std::vector<CleanNote>& notes, const NoteLevels& levels, int sampleRate, double marginDb);
 
 // onset correction: moves each onset by the shift of its register (onsetShiftMs) times
 // `factor`, never before 0 nor past the note's end.

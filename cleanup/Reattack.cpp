@@ -43,7 +43,8 @@ void splitReattacks(std::vector<CleanNote>& notes, const NoteLevels& levels, int
         while (f + 1 <= last) {
             // A dip (a frame no higher than either neighbour), then a rise well above it.
             const float dip = levels.energyAt(f, note.key);
-            if (!(dip <= levels.energyAt(f - 1, note.key) && dip <= levels.energyAt(f + 1, note.key))) {
+            if (!(dip <= levels.energyAt(f - 1, note.key)
+                    && dip <= levels.energyAt(f + 1, note.key))) {
                 ++f;
                 continue;
             }

@@ -22,7 +22,6 @@ void TLevelTapOut::process() noexcept
     for (int note = 0; note < count; ++note)
         latency[note] = r->GetNoteLatency(note);
     const TaviLevelFrame frame { hostOut->GetPosition(), count, r->noteLevel,
-        detector->Energy.Data(),
-        r->noteState, latency };
+        detector->Energy.Data(), r->noteState, latency };
     tap.frame(tap.context, frame);
 }

@@ -40,6 +40,9 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
     int got = 0;
     std::int64_t blocks = 0;
     while ((got = reader.read(input.data(), s.blockSize)) > 0) {
+        if (s.inputGain != 1.0f)
+            for (int i = 0; i < got; ++i)
+                input[static_cast<std::size_t>(i)] *= s.inputGain;
         host.processBlock(input.data(), output.data(), got);
         if (s.realtime)
             pacer.wait(host.samplesStreamed());

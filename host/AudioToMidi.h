@@ -30,6 +30,8 @@ struct AudioToMidiSettings {
     // Collect the detector's levels of every frame (for the clean-up), when the plug-in
     // gives them (see PluginLevels).
     bool collectLevels = false;
+    // Every input sample is multiplied by this before the plug-in hears it.
+    float inputGain = 1.0f;
 };
 
 struct AudioToMidiResult {

@@ -1,10 +1,12 @@
 #include "host/ConvertCleanup.h"
 
 #include "cleanup/NoteCleanup.h"
+#include "host/AudioFile.h"
 #include "host/AudioToMidi.h"
 #include "host/CommandLine.h"
 #include "host/HostError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -51,12 +53,15 @@ const char* const kCleanupHelp = R"(Clean-up (on unless --raw; each rule takes "
                         instead gives every note the fixed velocity V
   --velocity-range DB   the level range that --max-velocity spans down to velocity 1
                         (default 40)
+  --normalize DB        bring the recording's loudest sample to DB dBFS (-40 to 0) before the
+                        plug-in hears it, so that --sensitivity counts from the loudest sound
+                        of the recording (default -1)
 )";
 
 const std::set<std::string>& cleanupValueOptions()
 {
     static const std::set<std::string> names { "reattack", "min-length", "ghosts",
-        "onset-correction", "max-velocity", "velocity-range" };
+        "onset-correction", "max-velocity", "velocity-range", "normalize" };
     return names;
 }
 
@@ -66,34 +71,60 @@ const std::set<std::string>& cleanupFlagOptions()
     return names;
 }
 
-bool cleanupWanted(const CommandLine& line) { return !line.has("raw"); }
-
-CleanupSettings cleanupSettingsFrom(const CommandLine& line)
+ConvertCleanup convertCleanupFrom(const CommandLine& line)
 {
-    CleanupSettings s;
+    ConvertCleanup cleanup;
     if (line.has("raw")) {
         for (const std::string& option : cleanupValueOptions())
             if (line.has(option))
                 throw UsageError("option --" + option + " is a clean-up option; --raw has none");
-        return s;
+        cleanup.on = false;
+        return cleanup;
     }
     if (line.has("velocity") && line.has("max-velocity"))
         throw UsageError("--velocity gives every note one velocity; --max-velocity scales them "
                          "from the audio: choose one");
+    CleanupSettings& s = cleanup.rules;
     s.reattackDb = numberOption(line, "reattack", s.reattackDb, 0.5, 60, true);
     s.minLengthMs = numberOption(line, "min-length", s.minLengthMs, 1, 10000, true);
-    const double ghosts = numberOption(line, "ghosts", s.ghostMarginDb, 0, 60, true);
-    s.ghosts = !(line.has("ghosts") && line.value("ghosts") == "off");
-    s.ghostMarginDb = ghosts;
+    s.ghosts = line.value("ghosts") != "off";
+    s.ghostMarginDb = numberOption(line, "ghosts", s.ghostMarginDb, -60, 60, true);
     s.onsetCorrection = numberOption(line, "onset-correction", s.onsetCorrection, 0, 4, true);
-    s.maxVelocity
-        = static_cast<int>(line.integer("max-velocity", s.maxVelocity, 1, 127));
+    s.maxVelocity = static_cast<int>(line.integer("max-velocity", s.maxVelocity, 1, 127));
     s.velocityRangeDb = numberOption(line, "velocity-range", s.velocityRangeDb, 1, 120, false);
-    // --velocity V (checked by the plug-in's own text entry) fixes every note's velocity.
+    // --velocity V (also set in the plug-in) fixes every note's velocity.
     if (line.has("velocity"))
         s.fixedVelocity = static_cast<int>(line.integer("velocity", 100, 1, 127));
-    return s;
+    cleanup.normalize = line.value("normalize") != "off";
+    cleanup.peakDb = numberOption(line, "normalize", cleanup.peakDb, -40, 0, true);
+    return cleanup;
 }
+
+float normalizingGain(const std::string& path, double peakDb)
+{
+    AudioFileReader reader(path);
+    std::vector<float> block(65536);
+    float peak = 0.0f;
+    int got = 0;
+    while ((got = reader.read(block.data(), static_cast<int>(block.size()))) > 0)
+        for (int i = 0; i < got; ++i)
+            peak = std::max(peak, std::fabs(block[static_cast<std::size_t>(i)]));
+    if (!(peak > 0.0f) || !std::isfinite(peak))
+        return 1.0f;
+    return static_cast<float>(std::pow(10.0, peakDb / 20.0) / peak);
+}
+
+void prepareCleanup(
+    const ConvertCleanup& cleanup, const std::string& inputPath, AudioToMidiSettings& settings)
+{
+    if (!cleanup.on)
+        return;
+    settings.collectLevels = true;
+    if (cleanup.normalize)
+        settings.inputGain = normalizingGain(inputPath, cleanup.peakDb);
+}
+
+namespace {
 
 void cleanUpResult(AudioToMidiResult& result, const CleanupSettings& settings)
 {
@@ -113,4 +144,12 @@ void cleanUpResult(AudioToMidiResult& result, const CleanupSettings& settings)
         e.program = static_cast<std::uint8_t>(n.program);
         result.notes.push_back(e);
     }
+}
+
+} // namespace
+
+void finishCleanup(const ConvertCleanup& cleanup, AudioToMidiResult& result)
+{
+    if (cleanup.on)
+        cleanUpResult(result, cleanup.rules);
 }

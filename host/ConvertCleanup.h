@@ -17,12 +17,30 @@ const std::set<std::string>& cleanupFlagOptions();
 // The options' part of the command's --help.
 extern const char* const kCleanupHelp;
 
-// Whether the clean-up runs for this command line (not with --raw).
-bool cleanupWanted(const CommandLine& line);
-// The settings the command line asks for. UsageError for a value that is not entirely a
+struct AudioToMidiSettings;
+
+// What the command line asks of the clean-up.
+struct ConvertCleanup {
+    bool on = true; // not with --raw
+    // The recording is brought to this peak level (dBFS) before the plug-in hears it, so
+    // that the plug-in's sensitivity counts from the loudest sound of the recording.
+    bool normalize = true;
+    double peakDb = -1.0;
+    CleanupSettings rules;
+};
+
+// The clean-up the command line asks for. UsageError for a value that is not entirely a
 // number in range (or "off" where a rule can be switched off), for clean-up options beside
 // --raw, and for --max-velocity beside --velocity.
-CleanupSettings cleanupSettingsFrom(const CommandLine& line);
+ConvertCleanup convertCleanupFrom(const CommandLine& line);
 
-// Replaces the result's notes with the cleaned-up notes, using the levels it carries.
-void cleanUpResult(AudioToMidiResult& result, const CleanupSettings& settings);
+// Before the conversion: asks for the plug-in's levels and sets the input gain (reading the
+// whole input once for its peak). Throws HostError for unreadable input.
+void prepareCleanup(
+    const ConvertCleanup& cleanup, const std::string& inputPath, AudioToMidiSettings& settings);
+// After it: replaces the result's notes with the cleaned-up notes.
+void finishCleanup(const ConvertCleanup& cleanup, AudioToMidiResult& result);
+
+// The gain that brings the loudest sample of the file (channels mixed as the conversion
+// mixes them) to `peakDb` dBFS; 1 for a silent file.
+float normalizingGain(const std::string& path, double peakDb);

@@ -76,7 +76,7 @@ int runConvertCommand(const std::vector<std::string>& args)
         std::fputs(kCleanupHelp, stdout);
         return 0;
     }
-    const CleanupSettings cleanup = cleanupSettingsFrom(line);
+    const ConvertCleanup cleanup = convertCleanupFrom(line);
     line.expectPositional(1, 1);
     const bool csv = line.has("csv");
     const std::string outputPath = line.value("output");
@@ -95,7 +95,6 @@ int runConvertCommand(const std::vector<std::string>& args)
     if (line.has("midi-device") && settings.midiDevice.empty())
         throw UsageError("option --midi-device needs a device name or number");
     settings.realtime = line.has("realtime");
-    settings.collectLevels = cleanupWanted(line);
     // The plug-in's parameters 0, 1 and 2 read these user units from text.
     const char* const names[] = { "polyphony", "sensitivity", "velocity" };
     for (int index = 0; index < 3; ++index)
@@ -118,9 +117,9 @@ int runConvertCommand(const std::vector<std::string>& args)
         }
     };
 
+    prepareCleanup(cleanup, inputPath, settings);
     AudioToMidiResult result = convertAudioToNotes(inputPath, settings);
-    if (cleanupWanted(line))
-        cleanUpResult(result, cleanup);
+    finishCleanup(cleanup, result);
     if (progressShown)
         std::fprintf(stderr, "\n");
 

@@ -36,7 +36,8 @@ TEST(HarmonicGhosts, RemovesWeakNotesAtHarmonicIntervalsAboveASoundingNote)
         f.set(48, 0, 199, 1.0f);
         f.set(48 + c.interval, 0, 199, c.level);
         const std::int64_t shift = LevelsFixture::ms(400);
-        std::vector<CleanNote> notes { LevelsFixture::note(48, shift, shift + LevelsFixture::ms(1000)),
+        std::vector<CleanNote> notes { LevelsFixture::note(
+                                           48, shift, shift + LevelsFixture::ms(1000)),
             LevelsFixture::note(48 + c.interval, shift + LevelsFixture::ms(c.beginMs),
                 shift + LevelsFixture::ms(c.endMs)) };
         removeHarmonicGhosts(notes, f.levels, LevelsFixture::kRate, 12.0);
@@ -56,7 +57,8 @@ TEST(HarmonicGhostsWithoutLevels, RemovesOnlyShorterNotesWithinTheLowerOne)
     };
     for (const Case& c : cases) {
         std::vector<CleanNote> notes { LevelsFixture::note(48, 0, LevelsFixture::ms(1000)),
-            LevelsFixture::note(48 + c.interval, LevelsFixture::ms(c.beginMs), LevelsFixture::ms(c.endMs)) };
+            LevelsFixture::note(
+                48 + c.interval, LevelsFixture::ms(c.beginMs), LevelsFixture::ms(c.endMs)) };
         removeHarmonicGhosts(notes, NoteLevels {}, LevelsFixture::kRate, 12.0);
         EXPECT_EQ(notes.size() == 2, c.kept) << c.what;
     }

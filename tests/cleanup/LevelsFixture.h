@@ -21,7 +21,10 @@ struct LevelsFixture {
     // The sample date of a note that the detector decided in frame f (its frame end less the
     // latency), as the host receives it.
     std::int64_t dateOfDecision(int frame) const;
-    static std::int64_t ms(double milliseconds) { return static_cast<std::int64_t>(milliseconds * kRate / 1000); }
+    static std::int64_t ms(double milliseconds)
+    {
+        return static_cast<std::int64_t>(milliseconds * kRate / 1000);
+    }
 
     static CleanNote note(int key, std::int64_t begin, std::int64_t end, int velocity = 100);
 

@@ -15,7 +15,8 @@ TEST(MinimumLength, DropsNotesShorterThanTheMinimum)
         bool kept;
     } cases[] = { { 59, 60, false }, { 60, 60, true }, { 20, 10, true }, { 5, 6, false } };
     for (const auto& c : cases) {
-        std::vector<CleanNote> notes { LevelsFixture::note(60, 1000, 1000 + LevelsFixture::ms(c.lengthMs)) };
+        std::vector<CleanNote> notes { LevelsFixture::note(
+            60, 1000, 1000 + LevelsFixture::ms(c.lengthMs)) };
         removeShortNotes(notes, LevelsFixture::kRate, c.minimumMs);
         EXPECT_EQ(notes.size() == 1, c.kept) << c.lengthMs << " ms against " << c.minimumMs;
     }
@@ -26,7 +27,8 @@ TEST(OnsetCorrection, MovesEachOnsetByItsRegistersShiftTimesTheFactor)
     for (const int key : { 30, 40, 52, 64, 76, 90, 105 }) {
         for (const double factor : { 0.0, 1.0, 0.5 }) {
             const std::int64_t begin = LevelsFixture::ms(2000);
-            std::vector<CleanNote> notes { LevelsFixture::note(key, begin, begin + LevelsFixture::ms(500)) };
+            std::vector<CleanNote> notes { LevelsFixture::note(
+                key, begin, begin + LevelsFixture::ms(500)) };
             correctOnsets(notes, LevelsFixture::kRate, factor);
             const double movedMs = (notes[0].begin - begin) * 1000.0 / LevelsFixture::kRate;
             EXPECT_NEAR(movedMs, onsetShiftMs(key) * factor, 0.05) << "key " << key;
@@ -53,13 +55,15 @@ TEST(Velocity, FollowsTheOnsetLevelInDecibelsTheLoudestNoteGettingTheMaximum)
     f.set(60, 5, 40, 1.0f);
     f.set(64, 105, 140, 0.01f);
     f.set(67, 205, 240, 1e-5f);
-    const std::vector<CleanNote> played { LevelsFixture::note(60, f.dateOfDecision(8), f.dateOfDecision(40)),
+    const std::vector<CleanNote> played { LevelsFixture::note(
+                                              60, f.dateOfDecision(8), f.dateOfDecision(40)),
         LevelsFixture::note(64, f.dateOfDecision(108), f.dateOfDecision(140)),
         LevelsFixture::note(67, f.dateOfDecision(208), f.dateOfDecision(240)) };
     const struct {
         int fixed, maximum;
         int expected[3];
-    } cases[] = { { 0, 127, { 127, 64, 1 } }, { 0, 100, { 100, 50, 1 } }, { 90, 127, { 90, 90, 90 } } };
+    } cases[]
+        = { { 0, 127, { 127, 64, 1 } }, { 0, 100, { 100, 50, 1 } }, { 90, 127, { 90, 90, 90 } } };
     for (const auto& c : cases) {
         std::vector<CleanNote> notes = played;
         setVelocities(notes, f.levels, c.fixed, c.maximum, 40.0);
@@ -82,8 +86,8 @@ TEST(CleanUp, WithEveryRuleOffChangesNothingButTheOrder)
     off.reattackDb = 0;
     off.fixedVelocity = 0;
     LevelsFixture f(100);
-    std::vector<CleanNote> notes { LevelsFixture::note(72, 500, 900, 80), LevelsFixture::note(60, 100, 110, 90),
-        LevelsFixture::note(48, 100, 5000, 70) };
+    std::vector<CleanNote> notes { LevelsFixture::note(72, 500, 900, 80),
+        LevelsFixture::note(60, 100, 110, 90), LevelsFixture::note(48, 100, 5000, 70) };
     // Without levels, velocities stay.
     cleanUpNotes(notes, NoteLevels {}, LevelsFixture::kRate, off);
     ASSERT_EQ(notes.size(), 3u);
@@ -101,7 +105,8 @@ TEST(CleanUp, RunsTheRulesTogether)
     f.set(48, 0, 150, 1.0f);
     f.set(60, 0, 150, 0.001f);
     f.set(70, 0, 150, 0.5f);
-    std::vector<CleanNote> notes { LevelsFixture::note(48, f.dateOfDecision(10), f.dateOfDecision(150)),
+    std::vector<CleanNote> notes { LevelsFixture::note(
+                                       48, f.dateOfDecision(10), f.dateOfDecision(150)),
         LevelsFixture::note(60, f.dateOfDecision(20), f.dateOfDecision(100)),
         LevelsFixture::note(70, f.dateOfDecision(50), f.dateOfDecision(52)) };
     cleanUpNotes(notes, f.levels, LevelsFixture::kRate, CleanupSettings {});

@@ -23,7 +23,8 @@ LevelsFixture struckTwice(float strike)
 TEST(Reattack, SplitsWhereTheKeyIsStruckAgainDatedAsTheDetectorDatesAStart)
 {
     const LevelsFixture f = struckTwice(20.0f);
-    std::vector<CleanNote> notes { LevelsFixture::note(60, f.dateOfDecision(10), f.dateOfDecision(120)) };
+    std::vector<CleanNote> notes { LevelsFixture::note(
+        60, f.dateOfDecision(10), f.dateOfDecision(120)) };
     splitReattacks(notes, f.levels, LevelsFixture::kRate, 6.0, 60.0);
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].begin, f.dateOfDecision(10));
@@ -43,9 +44,11 @@ TEST(Reattack, KeepsTheNoteWhenTheRiseIsBelowTheThresholdOrTheRuleIsOff)
     };
     for (const Case c : { Case { 2.0f, 6.0 }, Case { 20.0f, 15.0 }, Case { 20.0f, 0.0 } }) {
         const LevelsFixture f = struckTwice(c.strike);
-        std::vector<CleanNote> notes { LevelsFixture::note(60, f.dateOfDecision(10), f.dateOfDecision(120)) };
+        std::vector<CleanNote> notes { LevelsFixture::note(
+            60, f.dateOfDecision(10), f.dateOfDecision(120)) };
         splitReattacks(notes, f.levels, LevelsFixture::kRate, c.riseDb, 60.0);
-        EXPECT_EQ(notes.size(), 1u) << "strike x" << c.strike << ", threshold " << c.riseDb << " dB";
+        EXPECT_EQ(notes.size(), 1u)
+            << "strike x" << c.strike << ", threshold " << c.riseDb << " dB";
     }
 }
 
@@ -53,7 +56,8 @@ TEST(Reattack, NeverMakesAPartShorterThanTheMinimumAndDoesNothingWithoutLevels)
 {
     const LevelsFixture f = struckTwice(20.0f);
     // The note ends 30 ms after the strike: the part after it would be too short.
-    std::vector<CleanNote> notes { LevelsFixture::note(60, f.dateOfDecision(10), f.dateOfDecision(67)) };
+    std::vector<CleanNote> notes { LevelsFixture::note(
+        60, f.dateOfDecision(10), f.dateOfDecision(67)) };
     splitReattacks(notes, f.levels, LevelsFixture::kRate, 6.0, 60.0);
     EXPECT_EQ(notes.size(), 1u);
 
