@@ -30,9 +30,9 @@ struct CleanupSettings {
     // re-attack: a note splits where its own level rises again by at least this much within a
     // few frames after a dip (a new strike of the same key).
     double reattackDb = 30.0;
-    // velocity: 0 gives every note the velocity from the level at its onset, the loudest note
-    // of the file `maxVelocity`; otherwise every note gets this fixed velocity.
-    int fixedVelocity = 0;
+    // velocity: each note's velocity from the level at its onset, the loudest note of the
+    // file getting `maxVelocity`; off: the notes keep the velocity the detector sent.
+    bool levelVelocities = true;
     int maxVelocity = 127;
     // The level range (dB below the loudest onset) that spans velocity maxVelocity down to 1.
     double velocityRangeDb = 40.0;

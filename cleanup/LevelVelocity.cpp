@@ -19,14 +19,9 @@ float onsetLevel(const CleanNote& note, const NoteLevels& levels)
     return level;
 }
 
-void setVelocities(std::vector<CleanNote>& notes, const NoteLevels& levels, int fixedVelocity,
-    int maxVelocity, double rangeDb)
+void setVelocities(
+    std::vector<CleanNote>& notes, const NoteLevels& levels, int maxVelocity, double rangeDb)
 {
-    if (fixedVelocity >= 1 && fixedVelocity <= 127) {
-        for (CleanNote& n : notes)
-            n.velocity = fixedVelocity;
-        return;
-    }
     if (levels.empty() || notes.empty())
         return;
     maxVelocity = std::clamp(maxVelocity, 1, 127);

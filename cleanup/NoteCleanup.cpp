@@ -38,8 +38,8 @@ void cleanUpNotes(std::vector<CleanNote>& notes, const NoteLevels& levels, int s
     if (settings.ghosts)
         removeHarmonicGhosts(notes, levels, sampleRate, settings.ghostMarginDb);
     // Velocities are read at the detector's own dates, before the onsets move.
-    setVelocities(
-        notes, levels, settings.fixedVelocity, settings.maxVelocity, settings.velocityRangeDb);
+    if (settings.levelVelocities)
+        setVelocities(notes, levels, settings.maxVelocity, settings.velocityRangeDb);
     if (settings.onsetCorrection != 0)
         correctOnsets(notes, sampleRate, settings.onsetCorrection);
 }

@@ -39,11 +39,11 @@ void correctOnsets(std::vector<CleanNote>& notes, int sampleRate, double factor)
 // The shift of MIDI key `key` in ms (negative: earlier), measured on rendered instruments.
 double onsetShiftMs(int key);
 
-// velocity: every note gets `fixedVelocity` when it is 1..127; otherwise the velocity follows
-// the level at the note's onset in dB, the loudest note getting `maxVelocity`, a note
-// `rangeDb` below it 1. Without levels every note keeps its velocity.
-void setVelocities(std::vector<CleanNote>& notes, const NoteLevels& levels, int fixedVelocity,
-    int maxVelocity, double rangeDb);
+// velocity: each note's velocity follows the level at its onset in dB, the loudest note
+// getting `maxVelocity`, a note `rangeDb` below it 1. Without levels every note keeps its
+// velocity.
+void setVelocities(
+    std::vector<CleanNote>& notes, const NoteLevels& levels, int maxVelocity, double rangeDb);
 
 // The level (intensity) of `note` at its start: the largest over the frames around the frame
 // in which the detector decided it. 0 when the key is outside the levels.

@@ -92,9 +92,8 @@ ConvertCleanup convertCleanupFrom(const CommandLine& line)
     s.onsetCorrection = numberOption(line, "onset-correction", s.onsetCorrection, 0, 4, true);
     s.maxVelocity = static_cast<int>(line.integer("max-velocity", s.maxVelocity, 1, 127));
     s.velocityRangeDb = numberOption(line, "velocity-range", s.velocityRangeDb, 1, 120, false);
-    // --velocity V (also set in the plug-in) fixes every note's velocity.
-    if (line.has("velocity"))
-        s.fixedVelocity = static_cast<int>(line.integer("velocity", 100, 1, 127));
+    // --velocity V sets the plug-in's velocity, which every note then keeps.
+    s.levelVelocities = !line.has("velocity");
     cleanup.normalize = line.value("normalize") != "off";
     cleanup.peakDb = numberOption(line, "normalize", cleanup.peakDb, -40, 0, true);
     return cleanup;

@@ -16,17 +16,18 @@ struct Case {
     bool kept;
 };
 
-TEST(HarmonicGhosts, RemovesWeakNotesAtHarmonicIntervalsAboveASoundingNote)
+TEST(HarmonicGhosts, RemovesNotesAtHarmonicIntervalsAboveASoundingNoteUnlessFarLouder)
 {
+    // Levels are energies: 16 is 12 dB above the low note, 100 is 20 dB above it.
     const Case cases[] = {
         { "weak octave", 12, 0.01f, 100, 900, false },
         { "weak twelfth", 19, 0.02f, 50, 400, false },
         { "weak +28 (5th harmonic)", 28, 0.01f, 20, 990, false },
         { "weak +43 (12th harmonic)", 43, 0.01f, 20, 300, false },
-        { "octave played as loud", 12, 0.8f, 0, 1000, true },
-        { "octave half as loud, longer than the low note", 12, 0.5f, 0, 1500, true },
-        { "weak within, but only 3 dB below", 19, 0.5f, 100, 500, true },
-        { "within and 8 dB below (more than half the margin)", 19, 0.15f, 100, 500, false },
+        { "octave as loud as the low note", 12, 1.0f, 0, 1000, false },
+        { "octave 12 dB louder over the same span", 12, 16.0f, 0, 1000, true },
+        { "octave 12 dB louder, within and shorter", 12, 16.0f, 100, 500, false },
+        { "octave 20 dB louder, within and shorter", 12, 100.0f, 100, 500, true },
         { "weak but not a harmonic interval", 13, 0.01f, 100, 900, true },
         { "weak but starts before the low note", 12, 0.01f, -300, 900, true },
         { "weak but starts after the low note ended", 12, 0.01f, 1000, 1400, true },
@@ -40,7 +41,7 @@ TEST(HarmonicGhosts, RemovesWeakNotesAtHarmonicIntervalsAboveASoundingNote)
                                            48, shift, shift + LevelsFixture::ms(1000)),
             LevelsFixture::note(48 + c.interval, shift + LevelsFixture::ms(c.beginMs),
                 shift + LevelsFixture::ms(c.endMs)) };
-        removeHarmonicGhosts(notes, f.levels, LevelsFixture::kRate, 12.0);
+        removeHarmonicGhosts(notes, f.levels, LevelsFixture::kRate, 10.0);
         ASSERT_FALSE(notes.empty());
         EXPECT_EQ(notes.size() == 2, c.kept) << c.what;
         EXPECT_EQ(notes.front().key == 48 || notes.back().key == 48, true) << c.what;

@@ -60,20 +60,21 @@ TEST(Velocity, FollowsTheOnsetLevelInDecibelsTheLoudestNoteGettingTheMaximum)
         LevelsFixture::note(64, f.dateOfDecision(108), f.dateOfDecision(140)),
         LevelsFixture::note(67, f.dateOfDecision(208), f.dateOfDecision(240)) };
     const struct {
-        int fixed, maximum;
+        int maximum;
+        double rangeDb;
         int expected[3];
-    } cases[]
-        = { { 0, 127, { 127, 64, 1 } }, { 0, 100, { 100, 50, 1 } }, { 90, 127, { 90, 90, 90 } } };
+    } cases[] = { { 127, 40, { 127, 64, 1 } }, { 100, 40, { 100, 50, 1 } },
+        { 127, 60, { 127, 85, 22 } } };
     for (const auto& c : cases) {
         std::vector<CleanNote> notes = played;
-        setVelocities(notes, f.levels, c.fixed, c.maximum, 40.0);
+        setVelocities(notes, f.levels, c.maximum, c.rangeDb);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(notes[static_cast<std::size_t>(i)].velocity, c.expected[i])
-                << "fixed " << c.fixed << ", maximum " << c.maximum << ", note " << i;
+                << "maximum " << c.maximum << ", range " << c.rangeDb << ", note " << i;
     }
     // Without levels the notes keep what the detector gave them.
     std::vector<CleanNote> notes = played;
-    setVelocities(notes, NoteLevels {}, 0, 127, 40.0);
+    setVelocities(notes, NoteLevels {}, 127, 40.0);
     EXPECT_EQ(notes[1].velocity, 100);
 }
 
@@ -84,7 +85,7 @@ TEST(CleanUp, WithEveryRuleOffChangesNothingButTheOrder)
     off.minLengthMs = 0;
     off.onsetCorrection = 0;
     off.reattackDb = 0;
-    off.fixedVelocity = 0;
+    off.levelVelocities = false;
     LevelsFixture f(100);
     std::vector<CleanNote> notes { LevelsFixture::note(72, 500, 900, 80),
         LevelsFixture::note(60, 100, 110, 90), LevelsFixture::note(48, 100, 5000, 70) };
