@@ -1,13 +1,15 @@
-// The host MIDI output as a host sees it: the effect created as the entry function creates
+// The host MIDI output and the level tap as a host sees them: the effect created as the entry function creates
 // it, driven through its record, with a host callback that keeps every MIDI event it receives
 // together with the block it arrived in.
 
 #include "core/CTAVIguivstEx.h"
+#include "core/LevelTap.h"
 #include "routing/TVSTMIDIOut.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -232,6 +234,91 @@ TEST(HostMidiOutput, StreamingDoesNotAllocate)
     fx.stream(audio, 512);
     EXPECT_EQ(counter.count(), 0u);
     EXPECT_GE(host.withStatus(0x90).size(), 2u);
+}
+
+// The host side of the level tap ('TAVL'): keeps what a frame brings in room reserved before
+// streaming, so that it allocates nothing itself.
+struct LevelSink {
+    struct Frame {
+        std::int64_t end;
+        std::int32_t count;
+        float energy69; // key 69, bank note 45
+        float loudestOther; // the largest energy of any other note
+        bool sounding69;
+        std::int32_t latency69;
+    };
+    std::vector<Frame> frames;
+    TaviLevelTap tap { &LevelSink::onFrame, this };
+
+    LevelSink() { frames.reserve(1 << 12); }
+
+    static void onFrame(void* context, const TaviLevelFrame& f)
+    {
+        auto* sink = static_cast<LevelSink*>(context);
+        float other = 0.0f;
+        for (int i = 0; i < f.count; ++i)
+            if (i != 45)
+                other = std::max(other, f.energy[i]);
+        sink->frames.push_back(
+            { f.end, f.count, f.energy[45], other, f.sounding[45], f.latency[45] });
+    }
+};
+
+TEST(LevelTap, HandsTheHostEveryFramesLevelsOnTheTimelineOfItsMidiEvents)
+{
+    std::vector<HostEvent> eventsWithout;
+    for (const bool tapped : { false, true }) {
+        EventHost host;
+        Effect fx(host);
+        LevelSink sink;
+        if (tapped) {
+            ASSERT_EQ(fx.record->dispatcher(fx.record, effVendorSpecific,
+                          CTAVIguivst::kVendorLevelTap, 0, &sink.tap, 0.0f),
+                1);
+        }
+        fx.resume();
+        std::vector<float> audio = tone(440.0, 0.6);
+        append(audio, std::vector<float>(22050, 1e-3f));
+        tavi::test::AllocationCounter counter;
+        fx.stream(audio, 512);
+        EXPECT_EQ(counter.count(), 0u) << "tapped " << tapped;
+        if (!tapped) {
+            eventsWithout = host.events;
+            EXPECT_TRUE(sink.frames.empty());
+            continue;
+        }
+        // The notes the host gets do not change.
+        ASSERT_EQ(host.events.size(), eventsWithout.size());
+        for (std::size_t i = 0; i < host.events.size(); ++i) {
+            EXPECT_EQ(host.events[i].position(), eventsWithout[i].position());
+            EXPECT_EQ(host.events[i].data1, eventsWithout[i].data1);
+        }
+        // One frame per 10 ms, each ending on the host's count of streamed samples.
+        ASSERT_EQ(sink.frames.size(), audio.size() / 441);
+        for (std::size_t i = 0; i < sink.frames.size(); ++i) {
+            EXPECT_EQ(sink.frames[i].end, static_cast<std::int64_t>(441 * (i + 1)));
+            EXPECT_EQ(sink.frames[i].count, 84);
+        }
+        // The note-on is dated at the end of the first sounding frame less the latency.
+        const auto ons = host.withStatus(0x90);
+        ASSERT_EQ(ons.size(), 1u);
+        const auto first = std::find_if(sink.frames.begin(), sink.frames.end(),
+            [](const LevelSink::Frame& f) { return f.sounding69; });
+        ASSERT_NE(first, sink.frames.end());
+        EXPECT_EQ(first->latency69, fx.effect->getRecorder().GetNoteLatency(45));
+        EXPECT_EQ(ons[0].position(), first->end - first->latency69);
+        // While the tone sounds, its resonator has the most energy.
+        const LevelSink::Frame& middle = sink.frames[30];
+        EXPECT_GT(middle.energy69, 2 * middle.loudestOther);
+
+        // A null tap removes it: no more frames.
+        ASSERT_EQ(fx.record->dispatcher(
+                      fx.record, effVendorSpecific, CTAVIguivst::kVendorLevelTap, 0, nullptr, 0.0f),
+            1);
+        const std::size_t before = sink.frames.size();
+        fx.stream(tone(440.0, 0.2), 512);
+        EXPECT_EQ(sink.frames.size(), before);
+    }
 }
 
 } // namespace
