@@ -16,7 +16,7 @@ tuning set, judge on the test set. This measures; it does not gate anything.
 Run with Debian's Python (python3-mido, python3-mir-eval, python3-numpy), niced:
     nice /usr/bin/python3 bench/accuracy/accuracy.py [--tavi build/tavi] [--cache DIR]
         [--sets tuning,test] [--methods raw,cleanup,aubionotes] [--options "--min-length 60"]
-        [--pieces] [--markdown]
+        [--pieces] [--markdown] [--only N ...] [--check]
 """
 
 import argparse
@@ -170,6 +170,8 @@ def main():
     parser.add_argument("--only", type=int, nargs="*", help="piece numbers to run")
     parser.add_argument("--pieces", action="store_true", help="also print F1 per piece")
     parser.add_argument("--markdown", action="store_true", help="print tables as Markdown")
+    parser.add_argument("--check", action="store_true",
+                        help="exit 1 unless the clean-up's F1 beats --raw's at 50 and 100 ms")
     args = parser.parse_args()
     for need, what in ((args.tavi, "tavi (build first)"), (SOUND_FONT, "fluid-soundfont-gm")):
         if not os.path.exists(need):
@@ -236,6 +238,14 @@ def main():
                 median, count = scores[(s, m)].median_ms(register)
                 cells.append("-" if median is None else f"{median:+.0f} ({count})")
             print(line([f"{s:<6}", f"{m:<10}"] + cells))
+
+    if args.check:
+        for s in sets:
+            raw, clean = scores[(s, "raw")], scores[(s, "cleanup")]
+            for tolerance in TOLERANCES:
+                if clean.prf(tolerance)[2] <= raw.prf(tolerance)[2]:
+                    sys.exit(f"accuracy: the clean-up does not beat --raw on the {s} pieces "
+                             f"within {1000 * tolerance:.0f} ms")
 
 
 if __name__ == "__main__":
