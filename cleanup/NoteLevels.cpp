@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+void NoteLevels::reserve(std::size_t frames)
+{
+    frameEnd.reserve(frames);
+    intensity.reserve(frames * static_cast<std::size_t>(std::max(notes, 0)));
+    energy.reserve(frames * static_cast<std::size_t>(std::max(notes, 0)));
+}
+
 void NoteLevels::addFrame(std::int64_t end, const float* intensities, const float* energies)
 {
     frameEnd.push_back(end);

@@ -19,6 +19,8 @@ struct NoteLevels {
     // Whether MIDI key `key` is in the bank.
     bool hasKey(int key) const { return key >= firstKey && key < firstKey + notes; }
 
+    // Makes room for `frames` frames of `notes` values.
+    void reserve(std::size_t frames);
     // Appends one frame of `notes` values each.
     void addFrame(std::int64_t end, const float* intensities, const float* energies);
 

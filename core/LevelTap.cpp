@@ -19,8 +19,14 @@ void TLevelTapOut::process() noexcept
     if (!r || !tap.frame || !hostOut || !r->noteLevel || !r->noteState || !detector)
         return;
     const int count = std::min({ r->noteCount, detector->NotesCount, kMaxNotes });
-    for (int note = 0; note < count; ++note)
-        latency[note] = r->GetNoteLatency(note);
+    // The latencies follow the selectivity (and the rate, fixed while frames run).
+    const float selectivity = detector->Selectivity.load(std::memory_order_relaxed);
+    if (selectivity != latencySelectivity || count != latencyCount) {
+        for (int note = 0; note < count; ++note)
+            latency[note] = r->GetNoteLatency(note);
+        latencySelectivity = selectivity;
+        latencyCount = count;
+    }
     const TaviLevelFrame frame { hostOut->GetPosition(), count, r->noteLevel,
         detector->Energy.Data(), r->noteState, latency };
     tap.frame(tap.context, frame);

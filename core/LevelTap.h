@@ -50,4 +50,6 @@ private:
     const TRealTimeTS107* detector;
     const TVSTMIDIOut* hostOut;
     std::int32_t latency[kMaxNotes] = {};
+    float latencySelectivity = -1.0f; // the selectivity the latencies were computed for
+    int latencyCount = 0;
 };

@@ -34,7 +34,7 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
         device.emplace(host, s.midiDevice);
     std::optional<PluginLevels> levels;
     if (s.collectLevels)
-        levels.emplace(host);
+        levels.emplace(host, reader.frames());
     host.resume();
     const RealTimePacer pacer(reader.sampleRate());
     int got = 0;

@@ -1,7 +1,6 @@
 #include "host/ConvertCleanup.h"
 
 #include "cleanup/NoteCleanup.h"
-#include "host/AudioFile.h"
 #include "host/AudioToMidi.h"
 #include "host/CommandLine.h"
 #include "host/HostError.h"
@@ -9,7 +8,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <sndfile.h>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -33,6 +39,28 @@ double numberOption(const CommandLine& line, const std::string& option, double f
         throw UsageError("option --" + option + " needs " + range + ", not '" + text + "'");
     }
     return number;
+}
+
+// The largest magnitude among n samples; NaNs count as 0. Four lanes at a time where SSE
+// is there (a float maximum the compiler does not vectorise by itself).
+float largestMagnitude(const float* samples, std::size_t n)
+{
+    std::size_t i = 0;
+    float largest = 0.0f;
+#if defined(__SSE2__)
+    const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 lanes = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4)
+        lanes = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(samples + i), signless), lanes);
+    float four[4];
+    _mm_storeu_ps(four, lanes);
+    largest = std::max({ four[0], four[1], four[2], four[3] });
+#endif
+    for (; i < n; ++i) {
+        const float magnitude = std::fabs(samples[i]);
+        largest = magnitude > largest ? magnitude : largest;
+    }
+    return largest;
 }
 
 } // namespace
@@ -101,14 +129,36 @@ ConvertCleanup convertCleanupFrom(const CommandLine& line)
 
 float normalizingGain(const std::string& path, double peakDb)
 {
-    AudioFileReader reader(path);
-    std::vector<float> block(65536);
-    float peak = 0.0f;
-    int got = 0;
-    while ((got = reader.read(block.data(), static_cast<int>(block.size()))) > 0)
-        for (int i = 0; i < got; ++i)
-            peak = std::max(peak, std::fabs(block[static_cast<std::size_t>(i)]));
-    if (!(peak > 0.0f) || !std::isfinite(peak))
+    // The peak of the loudest channel (never below that of the channels' mean, so the gain
+    // cannot clip). Integer samples are read as 16-bit integers, several times faster than
+    // as floats and exact to 1/32768; floating-point and compressed files as floats.
+    SF_INFO info {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        throw HostError(path + ": " + sf_strerror(nullptr));
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    const bool integers = subtype == SF_FORMAT_PCM_S8 || subtype == SF_FORMAT_PCM_U8
+        || subtype == SF_FORMAT_PCM_16 || subtype == SF_FORMAT_PCM_24
+        || subtype == SF_FORMAT_PCM_32;
+    const std::size_t size = static_cast<std::size_t>(65536) * std::max(info.channels, 1);
+    double peak = 0.0;
+    sf_count_t got = 0;
+    if (integers) {
+        std::vector<short> block(size);
+        int largest = 0;
+        while ((got = sf_read_short(file, block.data(), static_cast<sf_count_t>(size))) > 0)
+            for (sf_count_t i = 0; i < got; ++i)
+                largest = std::max(
+                    largest, std::abs(static_cast<int>(block[static_cast<std::size_t>(i)])));
+        peak = largest / 32768.0;
+    } else {
+        std::vector<float> block(size);
+        while ((got = sf_read_float(file, block.data(), static_cast<sf_count_t>(size))) > 0)
+            peak = std::max(peak,
+                static_cast<double>(largestMagnitude(block.data(), static_cast<std::size_t>(got))));
+    }
+    sf_close(file);
+    if (!(peak > 0.0) || !std::isfinite(peak))
         return 1.0f;
     return static_cast<float>(std::pow(10.0, peakDb / 20.0) / peak);
 }

@@ -2,11 +2,15 @@
 
 #include "host/PluginHost.h"
 
+#include <algorithm>
 #include <utility>
 
-PluginLevels::PluginLevels(PluginHost& host)
+PluginLevels::PluginLevels(PluginHost& host, std::int64_t samples)
     : host_(host)
 {
+    // Frames are 10 ms long.
+    const double frames = static_cast<double>(samples) / std::max(host.sampleRate(), 1.0f) * 100;
+    expectedFrames_ = static_cast<std::size_t>(std::clamp(frames + 2, 0.0, 1e9));
     tap_.frame = &PluginLevels::onFrame;
     tap_.context = this;
     active_ = host_.dispatch(effVendorSpecific, kLevelTapOpcodeIndex, 0, &tap_) == 1;
@@ -28,6 +32,7 @@ void PluginLevels::onFrame(void* context, const TaviLevelFrame& frame)
         // The first frame, or a bank of another size: start over with this one.
         levels = NoteLevels {};
         levels.notes = frame.count;
+        levels.reserve(self->expectedFrames_);
     }
     if (frame.latency)
         levels.latency.assign(frame.latency, frame.latency + frame.count);

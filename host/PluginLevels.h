@@ -17,8 +17,9 @@ class PluginLevels {
 public:
     static constexpr VstInt32 kLevelTapOpcodeIndex = vstFourCC('T', 'A', 'V', 'L');
 
-    // Before streaming: installs the tap. `host` must outlive this object.
-    explicit PluginLevels(PluginHost& host);
+    // Before streaming: installs the tap, with room for the frames of `samples` samples.
+    // `host` must outlive this object.
+    PluginLevels(PluginHost& host, std::int64_t samples);
     // Removes the tap.
     ~PluginLevels();
     PluginLevels(const PluginLevels&) = delete;
@@ -36,4 +37,5 @@ private:
     TaviLevelTap tap_ {};
     bool active_ = false;
     NoteLevels levels_;
+    std::size_t expectedFrames_ = 0;
 };

@@ -1,6 +1,6 @@
-// The host MIDI output and the level tap as a host sees them: the effect created as the entry function creates
-// it, driven through its record, with a host callback that keeps every MIDI event it receives
-// together with the block it arrived in.
+// The host MIDI output and the level tap as a host sees them: the effect created as the entry
+// function creates it, driven through its record, with a host callback that keeps every MIDI event
+// it receives together with the block it arrived in.
 
 #include "core/CTAVIguivstEx.h"
 #include "core/LevelTap.h"
