@@ -21,7 +21,7 @@ struct CleanupSettings {
     // that note and is shorter). The detector's ghosts are often as loud as the tone they
     // come from, so the margin is positive.
     bool ghosts = true;
-    double ghostMarginDb = 10.0;
+    double ghostMarginDb = 15.0;
     // minimum length: notes shorter than this go.
     double minLengthMs = 160.0;
     // onset correction: each note's onset moves by the shift measured for its register

@@ -10,8 +10,9 @@
 namespace {
 
 // A lower note counts as sounding at a note's start when it began no later than this after
-// it (the detector decides notes of different registers at slightly different times).
-constexpr double kStartToleranceMs = 60.0;
+// it: the detector decides low notes later than their harmonics, by up to a few frames more
+// than their latency allows for.
+constexpr double kStartToleranceMs = 200.0;
 // A note that lies within the lower note and is shorter must be louder still: the detector
 // holds a ghost as long as the tone that makes it.
 constexpr double kWithinExtraDb = 6.0;

@@ -22,7 +22,7 @@ void sortNotes(std::vector<CleanNote>& notes)
 // Onset shift in ms at the centre of each octave from MIDI 24 (keys 24-35 centre on 29.5):
 // the median onset error of the detector's notes after the other rules, measured on the
 // tuning pieces, with the sign turned.
-constexpr double kOctaveShiftMs[] = { -111, -67, -23, -5, 2, -2, -2 };
+constexpr double kOctaveShiftMs[] = { -111, -68, -23, -5, 2, -6, -6 };
 constexpr int kOctaves = static_cast<int>(std::size(kOctaveShiftMs));
 
 } // namespace
@@ -33,10 +33,11 @@ void cleanUpNotes(std::vector<CleanNote>& notes, const NoteLevels& levels, int s
     sortNotes(notes);
     if (settings.reattackDb > 0)
         splitReattacks(notes, levels, sampleRate, settings.reattackDb, settings.minLengthMs);
-    if (settings.minLengthMs > 0)
-        removeShortNotes(notes, sampleRate, settings.minLengthMs);
+    // Ghosts before short notes: a short low note still explains the ghosts on its harmonics.
     if (settings.ghosts)
         removeHarmonicGhosts(notes, levels, sampleRate, settings.ghostMarginDb);
+    if (settings.minLengthMs > 0)
+        removeShortNotes(notes, sampleRate, settings.minLengthMs);
     // Velocities are read at the detector's own dates, before the onsets move.
     if (settings.levelVelocities)
         setVelocities(notes, levels, settings.maxVelocity, settings.velocityRangeDb);

@@ -23,15 +23,15 @@ void cleanUpNotes(std::vector<CleanNote>& notes, const NoteLevels& levels, int s
 void splitReattacks(std::vector<CleanNote>& notes, const NoteLevels& levels, int sampleRate,
     double riseDb, double minPartMs);
 
-// minimum length: removes notes shorter than `minLengthMs`.
-void removeShortNotes(std::vector<CleanNote>& notes, int sampleRate, double minLengthMs);
-
 // harmonic ghosts: removes a note at a harmonic interval above a note that sounds at its
-// start unless its level is more than `marginDb` above that note's, or `marginDb` + 6 when it
+// start (or starts at most 200 ms after it) unless its level is more than `marginDb` above that note's, or `marginDb` + 6 when it
 // lies within that note and is shorter. Without levels: removes the notes that lie within
 // such a note and are shorter.
 void removeHarmonicGhosts(
     std::vector<CleanNote>& notes, const NoteLevels& levels, int sampleRate, double marginDb);
+
+// minimum length: removes notes shorter than `minLengthMs`.
+void removeShortNotes(std::vector<CleanNote>& notes, int sampleRate, double minLengthMs);
 
 // onset correction: moves each onset by the shift of its register (onsetShiftMs) times
 // `factor`, never before 0 nor past the note's end.
