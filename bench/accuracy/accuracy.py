@@ -5,7 +5,8 @@ Writes the pieces of pieces.py as MIDI files (piano, guitar, strings, winds, org
 voice-like sounds; lines, intervals, chords, fast repeats, the wide register, soft and loud),
 renders each once with FluidSynth and the FluidR3 General MIDI sound font into a cache
 folder, and transcribes the audio three ways: `tavi convert --raw` (the plug-in's notes as
-they are), `tavi convert` (with its clean-up) and Debian's `aubionotes`. A note is found when
+they are), `tavi convert` (with its clean-up) and Debian's `aubionotes` (also with its
+constant delay removed: "aubio-early"). A note is found when
 a transcribed note has the same pitch and starts within 50 ms (and 100 ms) of it (mir_eval's
 note matching, offsets ignored). Counts are pooled over each set: precision, recall and F1,
 and the median onset error (transcribed minus played) per register of the played note.
@@ -39,6 +40,9 @@ TICKS = 480
 TEMPO = 500000  # 120 beats per minute: one beat is 0.5 s
 REGISTERS = [(24, 35), (36, 47), (48, 59), (60, 71), (72, 83), (84, 107)]
 TOLERANCES = (0.05, 0.10)
+# aubionotes reports its onsets this much late on every register (the median on the tuning
+# pieces); "aubio-early" removes it, for a comparison that does not hinge on that delay.
+AUBIO_DELAY = 0.057
 
 
 def midi_bytes(program, events):
@@ -165,7 +169,7 @@ def main():
     parser.add_argument("--cache", default=os.path.join(root, "build", "accuracy-cache"),
                         help="where the rendered pieces are kept between runs")
     parser.add_argument("--sets", default="tuning,test")
-    parser.add_argument("--methods", default="raw,cleanup,aubionotes")
+    parser.add_argument("--methods", default="raw,cleanup,aubionotes,aubio-early")
     parser.add_argument("--options", default="", help="extra options for the clean-up run")
     parser.add_argument("--only", type=int, nargs="*", help="piece numbers to run")
     parser.add_argument("--pieces", action="store_true", help="also print F1 per piece")
@@ -185,7 +189,8 @@ def main():
     methods = args.methods.split(",")
     runs = {"raw": lambda a: tavi_notes(args.tavi, a, ["--raw"]),
             "cleanup": lambda a: tavi_notes(args.tavi, a, args.options.split()),
-            "aubionotes": aubio_notes}
+            "aubionotes": aubio_notes,
+            "aubio-early": lambda a: [(on - AUBIO_DELAY, off, key) for on, off, key in aubio_notes(a)]}
     scores = {(s, m): Score() for s in sets for m in methods}
     per_piece = []
     for index, (name, which, program, events) in enumerate(piece_list.pieces()):
