@@ -130,8 +130,9 @@ ConvertCleanup convertCleanupFrom(const CommandLine& line)
 float normalizingGain(const std::string& path, double peakDb)
 {
     // The peak of the loudest channel (never below that of the channels' mean, so the gain
-    // cannot clip). Integer samples are read as 16-bit integers, several times faster than
-    // as floats and exact to 1/32768; floating-point and compressed files as floats.
+    // cannot clip), from the file's header when it has it. Integer samples are read as 16-bit
+    // integers, several times faster than as floats and exact to 1/32768; floating-point and
+    // compressed files as floats.
     SF_INFO info {};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file)
@@ -143,7 +144,12 @@ float normalizingGain(const std::string& path, double peakDb)
     const std::size_t size = static_cast<std::size_t>(65536) * std::max(info.channels, 1);
     double peak = 0.0;
     sf_count_t got = 0;
-    if (integers) {
+    const bool floats = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+    if (floats && sf_command(file, SFC_GET_SIGNAL_MAX, &peak, sizeof peak) == SF_TRUE
+        && std::isfinite(peak) && peak > 0.0) {
+        // A floating-point file that carries its peak in its header (as libsndfile writes
+        // them): no need to read it twice.
+    } else if (integers) {
         std::vector<short> block(size);
         int largest = 0;
         while ((got = sf_read_short(file, block.data(), static_cast<sf_count_t>(size))) > 0)

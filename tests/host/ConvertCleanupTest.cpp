@@ -2,6 +2,8 @@
 // played come back without the ghosts the plug-in hears on their harmonics, with velocities
 // that follow the audio; --raw keeps the plug-in's own notes.
 
+#include "host/ConvertCleanup.h"
+#include "host/HostError.h"
 #include "tests/host/HostTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <sndfile.h>
 #include <sstream>
 
 namespace {
@@ -152,6 +155,46 @@ TEST(ConvertCleanup, RulesSwitchOffAndBadValuesAreUsageErrors)
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(output)) << c.options[0];
     }
+}
+
+void writeWav(const std::string& path, const std::vector<float>& samples, int channels, int subtype,
+    bool peakChunk)
+{
+    SF_INFO info {};
+    info.samplerate = 44100;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | subtype;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, peakChunk ? SF_TRUE : SF_FALSE);
+    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size() / channels));
+    sf_close(file);
+}
+
+// The gain that brings the loudest sample to -1 dBFS, whether the peak comes from a float
+// file's header, from reading floats or from reading 16-bit integers, in any channel.
+TEST(ConvertCleanup, NormalizingGainBringsTheLoudestSampleOfAnyChannelToThePeak)
+{
+    ScratchFolder folder;
+    std::vector<float> stereo(2000, 0.01f);
+    stereo[777] = -0.25f; // left channel, negative
+    const struct {
+        const char* what;
+        int subtype;
+        bool peakChunk;
+    } cases[] = { { "float with peak chunk", SF_FORMAT_FLOAT, true },
+        { "float without", SF_FORMAT_FLOAT, false }, { "16-bit", SF_FORMAT_PCM_16, false },
+        { "24-bit", SF_FORMAT_PCM_24, false } };
+    for (const auto& c : cases) {
+        const std::string path = (folder / "peak.wav").string();
+        writeWav(path, stereo, 2, c.subtype, c.peakChunk);
+        EXPECT_NEAR(normalizingGain(path, -1.0), std::pow(10.0, -1.0 / 20) / 0.25, 1e-3) << c.what;
+        EXPECT_NEAR(normalizingGain(path, -20.0), 0.1 / 0.25, 1e-4) << c.what;
+    }
+    const std::string silent = (folder / "silent.wav").string();
+    writeWav(silent, std::vector<float>(1000, 0.0f), 1, SF_FORMAT_PCM_16, false);
+    EXPECT_EQ(normalizingGain(silent, -1.0), 1.0f);
+    EXPECT_THROW(normalizingGain((folder / "missing.wav").string(), -1.0), HostError);
 }
 
 } // namespace
