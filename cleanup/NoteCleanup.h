@@ -24,9 +24,9 @@ void splitReattacks(std::vector<CleanNote>& notes, const NoteLevels& levels, int
     double riseDb, double minPartMs);
 
 // harmonic ghosts: removes a note at a harmonic interval above a note that sounds at its
-// start (or starts at most 200 ms after it) unless its level is more than `marginDb` above that note's, or `marginDb` + 6 when it
-// lies within that note and is shorter. Without levels: removes the notes that lie within
-// such a note and are shorter.
+// start (or starts at most 200 ms after it) unless its level is more than `marginDb` above that
+// note's, or `marginDb` + 6 when it lies within that note and is shorter. Without levels: removes
+// the notes that lie within such a note and are shorter.
 void removeHarmonicGhosts(
     std::vector<CleanNote>& notes, const NoteLevels& levels, int sampleRate, double marginDb);
 

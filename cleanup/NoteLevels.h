@@ -6,12 +6,14 @@
 // The levels a detector measured over a whole recording, frame by frame, for a bank of
 // consecutive MIDI keys. Frame f ended at sample `frameEnd[f]`; a note the detector started in
 // frame f is dated `frameEnd[f] - latency[note]`. Any thread; not shared.
+//
+// Each level is kept as a 16-bit code of its decibels (steps of 1/64 dB from -300 dB), a
+// quarter of what floats would take: an hour of levels at 100 frames per second over 84 notes
+// takes about 120 MB.
 struct NoteLevels {
     int firstKey = 24; // MIDI key of bank note 0
     int notes = 0; // bank notes per frame
     std::vector<std::int64_t> frameEnd; // ascending
-    std::vector<float> intensity; // frame-major: [frame * notes + note], after unmixing
-    std::vector<float> energy; // frame-major: the resonator energies before unmixing
     std::vector<std::int32_t> latency; // per bank note, samples
 
     std::size_t frames() const { return frameEnd.size(); }
@@ -21,17 +23,17 @@ struct NoteLevels {
 
     // Makes room for `frames` frames of `notes` values.
     void reserve(std::size_t frames);
-    // Appends one frame of `notes` values each.
+    // Appends one frame: `notes` intensities (after unmixing harmonics) and energies (the
+    // resonators' energies before unmixing), in energy units.
     void addFrame(std::int64_t end, const float* intensities, const float* energies);
+    // Replaces the levels of `key` in `frame`.
+    void setLevels(std::size_t frame, int key, float intensity, float energy);
 
     float intensityAt(std::size_t frame, int key) const
     {
-        return intensity[frame * static_cast<std::size_t>(notes) + (key - firstKey)];
+        return decode(intensity_[at(frame, key)]);
     }
-    float energyAt(std::size_t frame, int key) const
-    {
-        return energy[frame * static_cast<std::size_t>(notes) + (key - firstKey)];
-    }
+    float energyAt(std::size_t frame, int key) const { return decode(energy_[at(frame, key)]); }
     std::int32_t latencyOf(int key) const
     {
         return hasKey(key) && static_cast<std::size_t>(key - firstKey) < latency.size()
@@ -40,9 +42,23 @@ struct NoteLevels {
     }
 
     // The frame in which the detector decided a note of `key` dated `position` (the event
-    // date plus the note's latency): the first frame ending at or after it, the last frame
-    // when none does. Needs at least one frame.
+    // date plus the note's latency): the frame that ends nearest to that sample. Needs at
+    // least one frame.
     std::size_t decisionFrame(int key, std::int64_t position) const;
     // The frame that ends nearest to sample `position` on the audio's own timeline.
     std::size_t frameNear(std::int64_t position) const;
+
+    // The 16-bit code of a level and back: 0 for 0 (and anything not a positive number),
+    // within 1/128 dB otherwise.
+    static std::uint16_t encode(float level);
+    static float decode(std::uint16_t code);
+
+private:
+    std::size_t at(std::size_t frame, int key) const
+    {
+        return frame * static_cast<std::size_t>(notes) + static_cast<std::size_t>(key - firstKey);
+    }
+
+    std::vector<std::uint16_t> intensity_; // frame-major: [frame * notes + note]
+    std::vector<std::uint16_t> energy_;
 };

@@ -14,11 +14,8 @@ LevelsFixture::LevelsFixture(int frames, int latencyFrames)
 
 void LevelsFixture::set(int key, int first, int last, float level)
 {
-    for (int f = first; f <= last; ++f) {
-        const auto i = static_cast<std::size_t>(f) * 84 + static_cast<std::size_t>(key - 24);
-        levels.energy[i] = level;
-        levels.intensity[i] = level;
-    }
+    for (int f = first; f <= last; ++f)
+        levels.setLevels(static_cast<std::size_t>(f), key, level, level);
 }
 
 void LevelsFixture::decay(int key, int first, int last, float from, float to)

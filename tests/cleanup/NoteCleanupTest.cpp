@@ -117,3 +117,19 @@ TEST(CleanUp, RunsTheRulesTogether)
 }
 
 } // namespace
+
+namespace {
+
+TEST(NoteLevels, KeepsLevelsWithin1Over128DecibelAndNothingAsNothing)
+{
+    for (const float level : { 1e-30f, 3.7e-9f, 0.02f, 1.0f, 123.0f, 4.5e12f }) {
+        const double error = 10 * std::log10(NoteLevels::decode(NoteLevels::encode(level)) / level);
+        EXPECT_LE(std::fabs(error), 1.0 / 128 + 1e-6) << level;
+    }
+    for (const float nothing : { 0.0f, -1.0f, std::nanf("") })
+        EXPECT_EQ(NoteLevels::decode(NoteLevels::encode(nothing)), 0.0f) << nothing;
+    // Below the floor: the quietest code, still above nothing.
+    EXPECT_GT(NoteLevels::decode(NoteLevels::encode(1e-38f)), 0.0f);
+}
+
+} // namespace
