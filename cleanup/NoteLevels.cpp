@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr double kFloorDb = -300.0;
+constexpr double kFloorDb = -320.0;
 constexpr double kStepsPerDb = 64.0;
 
 } // namespace

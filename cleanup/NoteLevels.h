@@ -7,7 +7,7 @@
 // consecutive MIDI keys. Frame f ended at sample `frameEnd[f]`; a note the detector started in
 // frame f is dated `frameEnd[f] - latency[note]`. Any thread; not shared.
 //
-// Each level is kept as a 16-bit code of its decibels (steps of 1/64 dB from -300 dB), a
+// Each level is kept as a 16-bit code of its decibels (steps of 1/64 dB from -320 dB), a
 // quarter of what floats would take: an hour of levels at 100 frames per second over 84 notes
 // takes about 120 MB.
 struct NoteLevels {
