@@ -1,6 +1,6 @@
 #include "core/CTAVIguivst.h"
 
-#include "core/LevelTap.h"
+#include "core/LevelTapOut.h"
 
 #include "platform/Folders.h"
 #include "platform/ShowMessage.h"

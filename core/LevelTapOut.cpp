@@ -1,4 +1,4 @@
-#include "core/LevelTap.h"
+#include "core/LevelTapOut.h"
 
 #include "engine/TRealTimeTS107.h"
 #include "routing/TNoteRecorder.h"
