@@ -5,18 +5,45 @@
 #include <algorithm>
 #include <cmath>
 
-float onsetLevel(const CleanNote& note, const NoteLevels& levels)
+namespace {
+
+// The largest of `at(frame, key)` over the frames around the one in which the detector decided
+// the note: the level peaks a little after the decision.
+template <typename Level>
+float largestAtOnset(const CleanNote& note, const NoteLevels& levels, std::size_t after, Level at)
 {
     if (levels.empty() || !levels.hasKey(note.key))
         return 0.0f;
-    // The level peaks a little after the detector decides; a few frames either side.
     const std::size_t decided = levels.decisionFrame(note.key, note.begin);
+    const std::size_t ends = std::max(levels.decisionFrame(note.key, note.end), decided);
     const std::size_t first = decided >= 2 ? decided - 2 : 0;
-    const std::size_t last = std::min(decided + 4, levels.frames() - 1);
+    const std::size_t last = std::min({ decided + after, ends, levels.frames() - 1 });
     float level = 0.0f;
     for (std::size_t f = first; f <= last; ++f)
-        level = std::max(level, levels.intensityAt(f, note.key));
+        level = std::max(level, at(f, note.key));
     return level;
+}
+
+} // namespace
+
+float onsetLevel(const CleanNote& note, const NoteLevels& levels)
+{
+    return largestAtOnset(
+        note, levels, 4, [&](std::size_t f, int key) { return levels.intensityAt(f, key); });
+}
+
+float onsetEnergy(const CleanNote& note, const NoteLevels& levels)
+{
+    // A narrow resonator takes its time to fill: up to 150 ms into the note. The bank may be
+    // tuned a little off the tone (the detector follows the tuning of the music): the sum
+    // with the neighbours keeps the loudness of the tone whatever the tuning.
+    return largestAtOnset(note, levels, 30, [&](std::size_t f, int key) {
+        float sum = levels.energyAt(f, key);
+        for (const int neighbour : { key - 1, key + 1 })
+            if (levels.hasKey(neighbour))
+                sum += levels.energyAt(f, neighbour);
+        return sum;
+    });
 }
 
 void setVelocities(
@@ -30,7 +57,7 @@ void setVelocities(
     double loudest = -1e300;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         // Levels are energies: ten times the logarithm gives decibels.
-        const double level = onsetLevel(notes[i], levels);
+        const double level = onsetEnergy(notes[i], levels);
         decibels[i] = level > 0 ? 10.0 * std::log10(level) : -1e300;
         loudest = std::max(loudest, decibels[i]);
     }

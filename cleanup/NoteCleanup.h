@@ -39,15 +39,19 @@ void correctOnsets(std::vector<CleanNote>& notes, int sampleRate, double factor)
 // The shift of MIDI key `key` in ms (negative: earlier), measured on rendered instruments.
 double onsetShiftMs(int key);
 
-// velocity: each note's velocity follows the level at its onset in dB, the loudest note
+// velocity: each note's velocity follows its energy at the onset in dB, the loudest note
 // getting `maxVelocity`, a note `rangeDb` below it 1. Without levels every note keeps its
 // velocity.
 void setVelocities(
     std::vector<CleanNote>& notes, const NoteLevels& levels, int maxVelocity, double rangeDb);
 
-// The level (intensity) of `note` at its start: the largest over the frames around the frame
-// in which the detector decided it. 0 when the key is outside the levels.
+// The level (intensity, after unmixing harmonics) of `note` at its start: the largest over the
+// frames around the frame in which the detector decided it. 0 when the key is outside the
+// levels. The ghost rule compares these.
 float onsetLevel(const CleanNote& note, const NoteLevels& levels);
+// The same for the energy of the note's resonator: the loudness of the note's own key, which
+// the velocities follow.
+float onsetEnergy(const CleanNote& note, const NoteLevels& levels);
 
 // The harmonic intervals (semitones above the fundamental) the ghost rule knows.
 const std::vector<int>& harmonicIntervals();

@@ -5,10 +5,11 @@
 // One analysis frame of the detector as a host sees it through the level tap: the levels of
 // every bank note (MIDI key = index + 24) at the end of the frame.
 struct TaviLevelFrame {
-    // Sample position of the end of the frame, counted as the host counts the samples it
-    // streamed; a note the frame starts is dated `end - latency[note]` in the host's MIDI
-    // events.
-    std::int64_t end;
+    // The end of the frame in samples from the first sample of the block being processed,
+    // as the deltaFrames of the effect's MIDI events count (before their latency
+    // correction): a note the frame starts comes with deltaFrames `offset - latency[note]`.
+    // Samples of digital silence that the detector never heard are counted too.
+    std::int32_t offset;
     std::int32_t count; // bank notes
     const float* intensity; // per note: the level after unmixing harmonics (energy units)
     const float* energy; // per note: the resonator's energy before unmixing

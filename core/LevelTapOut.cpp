@@ -27,7 +27,7 @@ void TLevelTapOut::process() noexcept
         latencySelectivity = selectivity;
         latencyCount = count;
     }
-    const TaviLevelFrame frame { hostOut->GetPosition(), count, r->noteLevel,
+    const TaviLevelFrame frame { hostOut->getNoteOffset(), count, r->noteLevel,
         detector->Energy.Data(), r->noteState, latency };
     tap.frame(tap.context, frame);
 }

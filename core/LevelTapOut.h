@@ -11,7 +11,7 @@ class TVSTMIDIOut;
 // The recorder listener that feeds a level tap. It reads only: the notes the effect sends
 // are not changed by it. Its frame position is the host MIDI output's, which the recorder
 // processes before it (the host output is the first listener), so levels and MIDI events
-// share one timeline.
+// are dated alike.
 class TLevelTapOut : public TmtNoteOut {
 public:
     // Any thread. `detector` and `hostOut` must outlive the listener.

@@ -36,5 +36,6 @@ void PluginLevels::onFrame(void* context, const TaviLevelFrame& frame)
     }
     if (frame.latency)
         levels.latency.assign(frame.latency, frame.latency + frame.count);
-    levels.addFrame(frame.end, frame.intensity, frame.energy);
+    // The tap runs inside processBlock, before the host counts the block's samples.
+    levels.addFrame(self->host_.samplesStreamed() + frame.offset, frame.intensity, frame.energy);
 }

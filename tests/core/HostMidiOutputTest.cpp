@@ -249,8 +249,13 @@ struct LevelSink {
     };
     std::vector<Frame> frames;
     TaviLevelTap tap { &LevelSink::onFrame, this };
+    const EventHost& host;
 
-    LevelSink() { frames.reserve(1 << 12); }
+    explicit LevelSink(const EventHost& host)
+        : host(host)
+    {
+        frames.reserve(1 << 12);
+    }
 
     static void onFrame(void* context, const TaviLevelFrame& f)
     {
@@ -259,8 +264,8 @@ struct LevelSink {
         for (int i = 0; i < f.count; ++i)
             if (i != 45)
                 other = std::max(other, f.energy[i]);
-        sink->frames.push_back(
-            { f.end, f.count, f.energy[45], other, f.sounding[45], f.latency[45] });
+        sink->frames.push_back({ sink->host.blockStart + f.offset, f.count, f.energy[45], other,
+            f.sounding[45], f.latency[45] });
     }
 };
 
@@ -270,14 +275,18 @@ TEST(LevelTap, HandsTheHostEveryFramesLevelsOnTheTimelineOfItsMidiEvents)
     for (const bool tapped : { false, true }) {
         EventHost host;
         Effect fx(host);
-        LevelSink sink;
+        LevelSink sink(host);
         if (tapped) {
             ASSERT_EQ(fx.record->dispatcher(fx.record, effVendorSpecific,
                           CTAVIguivst::kVendorLevelTap, 0, &sink.tap, 0.0f),
                 1);
         }
         fx.resume();
+        // Two notes with digital silence between them, which the detector never hears.
         std::vector<float> audio = tone(440.0, 0.6);
+        append(audio, std::vector<float>(22050, 1e-3f));
+        append(audio, std::vector<float>(20000, 0.0f));
+        append(audio, tone(440.0, 0.6));
         append(audio, std::vector<float>(22050, 1e-3f));
         tavi::test::AllocationCounter counter;
         fx.stream(audio, 512);
@@ -293,20 +302,25 @@ TEST(LevelTap, HandsTheHostEveryFramesLevelsOnTheTimelineOfItsMidiEvents)
             EXPECT_EQ(host.events[i].position(), eventsWithout[i].position());
             EXPECT_EQ(host.events[i].data1, eventsWithout[i].data1);
         }
-        // One frame per 10 ms, each ending on the host's count of streamed samples.
-        ASSERT_EQ(sink.frames.size(), audio.size() / 441);
-        for (std::size_t i = 0; i < sink.frames.size(); ++i) {
+        // One frame per 10 ms of sound, ending 441 samples apart until the silence.
+        for (std::size_t i = 0; i < 40; ++i) {
             EXPECT_EQ(sink.frames[i].end, static_cast<std::int64_t>(441 * (i + 1)));
             EXPECT_EQ(sink.frames[i].count, 84);
         }
-        // The note-on is dated at the end of the first sounding frame less the latency.
+        // Each note-on is dated at the end of its first sounding frame less the latency, on
+        // the host's timeline also after the silence.
         const auto ons = host.withStatus(0x90);
-        ASSERT_EQ(ons.size(), 1u);
-        const auto first = std::find_if(sink.frames.begin(), sink.frames.end(),
-            [](const LevelSink::Frame& f) { return f.sounding69; });
-        ASSERT_NE(first, sink.frames.end());
-        EXPECT_EQ(first->latency69, fx.effect->getRecorder().GetNoteLatency(45));
-        EXPECT_EQ(ons[0].position(), first->end - first->latency69);
+        ASSERT_EQ(ons.size(), 2u);
+        std::vector<LevelSink::Frame> starts;
+        for (std::size_t i = 0; i < sink.frames.size(); ++i)
+            if (sink.frames[i].sounding69 && (i == 0 || !sink.frames[i - 1].sounding69))
+                starts.push_back(sink.frames[i]);
+        ASSERT_EQ(starts.size(), 2u);
+        for (int n = 0; n < 2; ++n) {
+            EXPECT_EQ(starts[n].latency69, fx.effect->getRecorder().GetNoteLatency(45));
+            EXPECT_EQ(ons[n].position(), starts[n].end - starts[n].latency69) << n;
+        }
+        EXPECT_GT(starts[1].end, static_cast<std::int64_t>(26460 + 22050 + 20000));
         // While the tone sounds, its resonator has the most energy.
         const LevelSink::Frame& middle = sink.frames[30];
         EXPECT_GT(middle.energy69, 2 * middle.loudestOther);
