@@ -29,7 +29,7 @@ struct CleanupSettings {
     double onsetCorrection = 1.0;
     // re-attack: a note splits where its own level rises again by at least this much within a
     // few frames after a dip (a new strike of the same key).
-    double reattackDb = 30.0;
+    double reattackDb = 6.0;
     // velocity: each note's velocity from the level at its onset, the loudest note of the
     // file getting `maxVelocity`; off: the notes keep the velocity the detector sent.
     bool levelVelocities = true;

@@ -22,7 +22,7 @@ void sortNotes(std::vector<CleanNote>& notes)
 // Onset shift in ms at the centre of each octave from MIDI 24 (keys 24-35 centre on 29.5):
 // the median onset error of the detector's notes after the other rules, measured on the
 // tuning pieces, with the sign turned.
-constexpr double kOctaveShiftMs[] = { -111, -68, -23, -5, 2, -6, -6 };
+constexpr double kOctaveShiftMs[] = { -111, -68, -23, -5, 1, -11, -11 };
 constexpr int kOctaves = static_cast<int>(std::size(kOctaveShiftMs));
 
 } // namespace

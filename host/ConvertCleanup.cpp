@@ -65,25 +65,30 @@ float largestMagnitude(const float* samples, std::size_t n)
 
 } // namespace
 
-const char* const kCleanupHelp = R"(Clean-up (on unless --raw; each rule takes "off"):
+const char* const kCleanupHelp
+    = R"(Clean-up (on unless --raw; in this order; each rule but the velocity range takes "off"):
   --raw                 write the plug-in's notes exactly as it sent them: no clean-up, and
                         every note has the velocity of --velocity (default 100)
+  --normalize DB        input level: bring the recording's loudest sample to DB dBFS (-40 to
+                        0) before the plug-in hears it, so that --sensitivity counts from the
+                        loudest sound of the recording (default -1)
   --reattack DB         re-attack: split a note where the level of its key dips and rises
-                        again by DB, a new strike of the same key (default 6)
-  --min-length MS       minimum length: drop notes shorter than MS ms (default 60)
-  --ghosts DB           harmonic ghosts: drop a note 12, 19, 24, 28, 31 ... semitones above a
-                        note sounding at its start when it is DB weaker than that note, or
-                        lies within it, shorter and DB/2 weaker (default 12)
-  --onset-correction F  onset correction: move onsets by the shift measured for their register
-                        (later in the bass, earlier at the top), times F (default 1)
-  --max-velocity V      velocities follow the level at each onset, the loudest note of the
-                        file gets V, one 40 dB quieter gets 1 (default 127); --velocity V
-                        instead gives every note the fixed velocity V
-  --velocity-range DB   the level range that --max-velocity spans down to velocity 1
-                        (default 40)
-  --normalize DB        bring the recording's loudest sample to DB dBFS (-40 to 0) before the
-                        plug-in hears it, so that --sensitivity counts from the loudest sound
-                        of the recording (default -1)
+                        again by DB within 40 ms, a new strike of the same key (default 6)
+  --ghosts DB           harmonic ghosts: drop a note 12, 19, 24, 28, 31, 34, 36, 38, 40 or 43
+                        semitones above a note that sounds at its start (or starts up to
+                        200 ms after it) unless it is more than DB louder than that note, or
+                        DB + 6 when it lies within that note and is shorter (default 15)
+  --min-length MS       minimum length: drop notes shorter than MS ms (default 160; lower it
+                        for fast passages)
+  --onset-correction F  onset correction: move each onset by the shift measured for its
+                        register, times F: the plug-in hears low notes late (about 88 ms
+                        earlier at MIDI 36, 44 at 48, 22 at 54, under 12 ms from 65 up)
+                        (default 1)
+  --max-velocity V      velocities follow the level of each note's key at its onset: the
+                        loudest note of the file gets V, one --velocity-range quieter gets 1
+                        (default 127); --velocity V instead gives every note the velocity V
+  --velocity-range DB   the level range that --max-velocity spans down to velocity 1, 1 to
+                        120 (default 40)
 )";
 
 const std::set<std::string>& cleanupValueOptions()
