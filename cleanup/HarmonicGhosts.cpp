@@ -43,7 +43,10 @@ void removeHarmonicGhosts(
         const CleanNote& upper = notes[g];
         for (std::size_t f = 0; f < notes.size() && !ghost[g]; ++f) {
             const CleanNote& lower = notes[f];
-            if (f == g || lower.begin > upper.begin + tolerance)
+            // The notes are ordered by begin: none further on starts in time.
+            if (lower.begin > upper.begin + tolerance)
+                break;
+            if (f == g)
                 continue;
             if (lower.end <= upper.begin)
                 continue;

@@ -2,28 +2,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
-namespace {
-
-constexpr double kFloorDb = -320.0;
-constexpr double kStepsPerDb = 64.0;
-
-} // namespace
-
+// A level's code is the upper half of its float (sign, exponent and 7 bits of mantissa),
+// rounded: within 0.02 dB of the level, and as fast to make as to read, which matters when
+// every frame brings 168 levels.
 std::uint16_t NoteLevels::encode(float level)
 {
     if (!(level > 0.0f) || !std::isfinite(level))
         return 0;
-    const double steps
-        = std::round((10.0 * std::log10(static_cast<double>(level)) - kFloorDb) * kStepsPerDb);
-    return static_cast<std::uint16_t>(std::clamp(steps, 1.0, 65535.0));
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &level, sizeof bits);
+    const std::uint32_t rounded = (bits + 0x8000u) >> 16;
+    // Positive levels stay above nothing, finite ones below infinity.
+    return static_cast<std::uint16_t>(std::clamp<std::uint32_t>(rounded, 1u, 0x7F7Fu));
 }
 
 float NoteLevels::decode(std::uint16_t code)
 {
-    if (code == 0)
-        return 0.0f;
-    return static_cast<float>(std::pow(10.0, (code / kStepsPerDb + kFloorDb) / 10.0));
+    const std::uint32_t bits = static_cast<std::uint32_t>(code) << 16;
+    float level = 0.0f;
+    std::memcpy(&level, &bits, sizeof level);
+    return level;
 }
 
 void NoteLevels::reserve(std::size_t frames)

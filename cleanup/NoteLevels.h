@@ -7,9 +7,9 @@
 // consecutive MIDI keys. Frame f ended at sample `frameEnd[f]`; a note the detector started in
 // frame f is dated `frameEnd[f] - latency[note]`. Any thread; not shared.
 //
-// Each level is kept as a 16-bit code of its decibels (steps of 1/64 dB from -320 dB), a
-// quarter of what floats would take: an hour of levels at 100 frames per second over 84 notes
-// takes about 120 MB.
+// Each level is kept as a 16-bit code (the upper half of its float, within 0.02 dB), half of
+// what floats would take: an hour of levels at 100 frames per second over 84 notes takes
+// about 120 MB.
 struct NoteLevels {
     int firstKey = 24; // MIDI key of bank note 0
     int notes = 0; // bank notes per frame
@@ -49,7 +49,7 @@ struct NoteLevels {
     std::size_t frameNear(std::int64_t position) const;
 
     // The 16-bit code of a level and back: 0 for 0 (and anything not a positive number),
-    // within 1/128 dB otherwise.
+    // within 0.02 dB otherwise.
     static std::uint16_t encode(float level);
     static float decode(std::uint16_t code);
 

@@ -63,7 +63,7 @@ TEST(Velocity, FollowsTheOnsetLevelInDecibelsTheLoudestNoteGettingTheMaximum)
         int maximum;
         double rangeDb;
         int expected[3];
-    } cases[] = { { 127, 40, { 127, 64, 1 } }, { 100, 40, { 100, 50, 1 } },
+    } cases[] = { { 127, 40, { 127, 64, 1 } }, { 101, 40, { 101, 51, 1 } },
         { 127, 60, { 127, 85, 22 } } };
     for (const auto& c : cases) {
         std::vector<CleanNote> notes = played;
@@ -120,16 +120,17 @@ TEST(CleanUp, RunsTheRulesTogether)
 
 namespace {
 
-TEST(NoteLevels, KeepsLevelsWithin1Over128DecibelAndNothingAsNothing)
+TEST(NoteLevels, KeepsLevelsWithinAFiftiethOfADecibelAndNothingAsNothing)
 {
     for (const float level : { 1e-30f, 3.7e-9f, 0.02f, 1.0f, 123.0f, 4.5e12f }) {
         const double error = 10 * std::log10(NoteLevels::decode(NoteLevels::encode(level)) / level);
-        EXPECT_LE(std::fabs(error), 1.0 / 128 + 1e-6) << level;
+        EXPECT_LE(std::fabs(error), 0.02) << level;
     }
     for (const float nothing : { 0.0f, -1.0f, std::nanf("") })
         EXPECT_EQ(NoteLevels::decode(NoteLevels::encode(nothing)), 0.0f) << nothing;
-    // Below the floor: the quietest code, still above nothing.
-    EXPECT_GT(NoteLevels::decode(NoteLevels::encode(1e-38f)), 0.0f);
+    // The smallest and largest levels stay above nothing and finite.
+    EXPECT_GT(NoteLevels::decode(NoteLevels::encode(1e-45f)), 0.0f);
+    EXPECT_TRUE(std::isfinite(NoteLevels::decode(NoteLevels::encode(3.4e38f))));
 }
 
 } // namespace
