@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // The levels a detector measured over a whole recording, frame by frame, for a bank of
@@ -49,9 +50,28 @@ struct NoteLevels {
     std::size_t frameNear(std::int64_t position) const;
 
     // The 16-bit code of a level and back: 0 for 0 (and anything not a positive number),
-    // within 0.02 dB otherwise.
-    static std::uint16_t encode(float level);
-    static float decode(std::uint16_t code);
+    // within 0.02 dB otherwise. The code is the upper half of the float (sign, exponent and
+    // 7 bits of mantissa), rounded: as cheap to make as to read, which matters when every
+    // frame brings 168 levels.
+    static std::uint16_t encode(float level)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &level, sizeof bits);
+        // Not a positive finite number (sign set, zero, infinity, NaN): nothing.
+        if (bits - 1u >= 0x7F7FFFFFu)
+            return 0;
+        // Positive levels stay above nothing, finite ones below infinity.
+        const std::uint32_t rounded = (bits + 0x8000u) >> 16;
+        return static_cast<std::uint16_t>(
+            rounded < 1u ? 1u : (rounded > 0x7F7Fu ? 0x7F7Fu : rounded));
+    }
+    static float decode(std::uint16_t code)
+    {
+        const std::uint32_t bits = static_cast<std::uint32_t>(code) << 16;
+        float level = 0.0f;
+        std::memcpy(&level, &bits, sizeof level);
+        return level;
+    }
 
 private:
     std::size_t at(std::size_t frame, int key) const
