@@ -123,10 +123,7 @@ void BM_ConvertTenMinutesCleanedUp(benchmark::State& state)
     cleanup.normalize = state.range(1) != 0;
     std::size_t notes = 0;
     for (auto _ : state) {
-        AudioToMidiSettings run = settings;
-        prepareCleanup(cleanup, m.path, run);
-        AudioToMidiResult result = convertAudioToNotes(m.path, run);
-        finishCleanup(cleanup, result);
+        const AudioToMidiResult result = convertWithCleanup(m.path, settings, cleanup);
         writeNotesMidiFile(midi, result);
         notes = result.notes.size();
     }

@@ -174,16 +174,6 @@ float normalizingGain(const std::string& path, double peakDb)
     return static_cast<float>(std::pow(10.0, peakDb / 20.0) / peak);
 }
 
-void prepareCleanup(
-    const ConvertCleanup& cleanup, const std::string& inputPath, AudioToMidiSettings& settings)
-{
-    if (!cleanup.on)
-        return;
-    settings.collectLevels = true;
-    if (cleanup.normalize)
-        settings.inputGain = normalizingGain(inputPath, cleanup.peakDb);
-}
-
 namespace {
 
 void cleanUpResult(AudioToMidiResult& result, const CleanupSettings& settings)
@@ -208,8 +198,15 @@ void cleanUpResult(AudioToMidiResult& result, const CleanupSettings& settings)
 
 } // namespace
 
-void finishCleanup(const ConvertCleanup& cleanup, AudioToMidiResult& result)
+AudioToMidiResult convertWithCleanup(
+    const std::string& inputPath, AudioToMidiSettings settings, const ConvertCleanup& cleanup)
 {
-    if (cleanup.on)
-        cleanUpResult(result, cleanup.rules);
+    if (!cleanup.on)
+        return convertAudioToNotes(inputPath, settings);
+    settings.collectLevels = true;
+    if (cleanup.normalize)
+        settings.inputGain = normalizingGain(inputPath, cleanup.peakDb);
+    AudioToMidiResult result = convertAudioToNotes(inputPath, settings);
+    cleanUpResult(result, cleanup.rules);
+    return result;
 }

@@ -34,12 +34,12 @@ struct ConvertCleanup {
 // --raw, and for --max-velocity beside --velocity.
 ConvertCleanup convertCleanupFrom(const CommandLine& line);
 
-// Before the conversion: asks for the plug-in's levels and sets the input gain (reading the
-// whole input once for its peak). Throws HostError for unreadable input.
-void prepareCleanup(
-    const ConvertCleanup& cleanup, const std::string& inputPath, AudioToMidiSettings& settings);
-// After it: replaces the result's notes with the cleaned-up notes.
-void finishCleanup(const ConvertCleanup& cleanup, AudioToMidiResult& result);
+// convertAudioToNotes with the clean-up: reads the input once for its peak and sets the input
+// gain, asks the plug-in for its levels, and replaces the plug-in's notes with the cleaned-up
+// notes. With the clean-up off (--raw) exactly convertAudioToNotes. Throws as
+// convertAudioToNotes does. Any thread.
+AudioToMidiResult convertWithCleanup(
+    const std::string& inputPath, AudioToMidiSettings settings, const ConvertCleanup& cleanup);
 
 // The gain that brings the loudest sample of the file (channels mixed as the conversion
 // mixes them) to `peakDb` dBFS; 1 for a silent file.

@@ -117,9 +117,7 @@ int runConvertCommand(const std::vector<std::string>& args)
         }
     };
 
-    prepareCleanup(cleanup, inputPath, settings);
-    AudioToMidiResult result = convertAudioToNotes(inputPath, settings);
-    finishCleanup(cleanup, result);
+    const AudioToMidiResult result = convertWithCleanup(inputPath, settings, cleanup);
     if (progressShown)
         std::fprintf(stderr, "\n");
 
