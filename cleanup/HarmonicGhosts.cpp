@@ -29,6 +29,9 @@ const std::vector<int>& harmonicIntervals()
 void removeHarmonicGhosts(
     std::vector<CleanNote>& notes, const NoteLevels& levels, int sampleRate, double marginDb)
 {
+    std::stable_sort(notes.begin(), notes.end(), [](const CleanNote& a, const CleanNote& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.key < b.key;
+    });
     const auto tolerance = static_cast<std::int64_t>(kStartToleranceMs * 0.001 * sampleRate);
     const bool withLevels = !levels.empty();
     const double weakRatio = std::pow(10.0, marginDb / 10.0);

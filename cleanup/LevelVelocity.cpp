@@ -62,6 +62,9 @@ void setVelocities(
         loudest = std::max(loudest, decibels[i]);
     }
     for (std::size_t i = 0; i < notes.size(); ++i) {
+        // A key outside the levels keeps the velocity the detector gave it.
+        if (!levels.hasKey(notes[i].key))
+            continue;
         const double below = loudest - decibels[i];
         const double v = maxVelocity - below / rangeDb * (maxVelocity - 1);
         notes[i].velocity = std::clamp(static_cast<int>(std::lround(v)), 1, maxVelocity);

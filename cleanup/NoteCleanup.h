@@ -40,8 +40,8 @@ void correctOnsets(std::vector<CleanNote>& notes, int sampleRate, double factor)
 double onsetShiftMs(int key);
 
 // velocity: each note's velocity follows its energy at the onset in dB, the loudest note
-// getting `maxVelocity`, a note `rangeDb` below it 1. Without levels every note keeps its
-// velocity.
+// getting `maxVelocity`, a note `rangeDb` below it 1. Without levels (or for a key outside
+// them) a note keeps its velocity.
 void setVelocities(
     std::vector<CleanNote>& notes, const NoteLevels& levels, int maxVelocity, double rangeDb);
 
