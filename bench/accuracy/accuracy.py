@@ -180,13 +180,13 @@ def main():
     for need, what in ((args.tavi, "tavi (build first)"), (SOUND_FONT, "fluid-soundfont-gm")):
         if not os.path.exists(need):
             sys.exit(f"accuracy: {need} is missing: {what}")
-    for program in ("fluidsynth", "aubionotes"):
-        if not shutil.which(program):
-            sys.exit(f"accuracy: {program} is missing")
-    os.makedirs(args.cache, exist_ok=True)
-
     sets = args.sets.split(",")
     methods = args.methods.split(",")
+    needed = ["fluidsynth"] + (["aubionotes"] if any(m.startswith("aubio") for m in methods) else [])
+    for program in needed:
+        if not shutil.which(program):
+            sys.exit(f"accuracy: {program} is missing (fluidsynth, aubio-tools)")
+    os.makedirs(args.cache, exist_ok=True)
     runs = {"raw": lambda a: tavi_notes(args.tavi, a, ["--raw"]),
             "cleanup": lambda a: tavi_notes(args.tavi, a, args.options.split()),
             "aubionotes": aubio_notes,
