@@ -41,30 +41,29 @@ void removeHarmonicGhosts(
         for (std::size_t i = 0; i < notes.size(); ++i)
             level[i] = onsetLevel(notes[i], levels);
 
+    // One sweep in order of begin: `open` holds the notes that have begun by the upper note's
+    // start plus the tolerance and not yet ended by its start.
     std::vector<bool> ghost(notes.size(), false);
+    std::vector<std::size_t> open;
+    std::size_t next = 0;
+    const auto& known = harmonicIntervals();
     for (std::size_t g = 0; g < notes.size(); ++g) {
         const CleanNote& upper = notes[g];
-        for (std::size_t f = 0; f < notes.size() && !ghost[g]; ++f) {
+        for (; next < notes.size() && notes[next].begin <= upper.begin + tolerance; ++next)
+            open.push_back(next);
+        std::erase_if(open, [&](std::size_t f) { return notes[f].end <= upper.begin; });
+        for (const std::size_t f : open) {
             const CleanNote& lower = notes[f];
-            // The notes are ordered by begin: none further on starts in time.
-            if (lower.begin > upper.begin + tolerance)
-                break;
-            if (f == g)
-                continue;
-            if (lower.end <= upper.begin)
-                continue;
-            const int interval = upper.key - lower.key;
-            const auto& known = harmonicIntervals();
-            if (std::find(known.begin(), known.end(), interval) == known.end())
+            if (f == g
+                || std::find(known.begin(), known.end(), upper.key - lower.key) == known.end())
                 continue;
             const bool within
                 = lower.end >= upper.end && lower.end - lower.begin > upper.end - upper.begin;
-            if (!withLevels) {
-                ghost[g] = within;
-                continue;
+            const double ratio = withLevels && level[f] > 0 ? level[g] / level[f] : 1.0;
+            if (withLevels ? ratio < weakRatio || (within && ratio < containedRatio) : within) {
+                ghost[g] = true;
+                break;
             }
-            const double ratio = level[f] > 0 ? level[g] / level[f] : 1.0;
-            ghost[g] = ratio < weakRatio || (within && ratio < containedRatio);
         }
     }
     std::size_t i = 0;
