@@ -70,9 +70,9 @@ const char* const kCleanupHelp
   --raw                 write the plug-in's notes exactly as it sent them: no clean-up, and
                         every note has the velocity of --velocity (default 100)
   --normalize DB        input level: bring the recording's loudest sample to DB dBFS (-40 to
-                        0) before the plug-in hears it (also for --record and --midi-device),
-                        so that --sensitivity counts from the loudest sound of the recording
-                        (default -1)
+                        0; raising it by 40 dB at most) before the plug-in hears it (also for
+                        --record and --midi-device), so that --sensitivity counts from the
+                        loudest sound of the recording (default -1)
   --reattack DB         re-attack: split a note where the level of its key dips and rises
                         again by DB within 40 ms, a new strike of the same key (default 6)
   --ghosts DB           harmonic ghosts: drop a note 12, 19, 24, 28, 31, 34, 36, 38, 40 or 43
@@ -172,7 +172,8 @@ float normalizingGain(const std::string& path, double peakDb)
     sf_close(file);
     if (!(peak > 0.0) || !std::isfinite(peak))
         return 1.0f;
-    return static_cast<float>(std::pow(10.0, peakDb / 20.0) / peak);
+    // A recording of little but noise is not raised to a level where noise becomes notes.
+    return static_cast<float>(std::min(std::pow(10.0, peakDb / 20.0) / peak, kMaxNormalizingGain));
 }
 
 namespace {

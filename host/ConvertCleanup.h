@@ -41,6 +41,8 @@ ConvertCleanup convertCleanupFrom(const CommandLine& line);
 AudioToMidiResult convertWithCleanup(
     const std::string& inputPath, AudioToMidiSettings settings, const ConvertCleanup& cleanup);
 
-// The gain that brings the loudest sample of the file (channels mixed as the conversion
-// mixes them) to `peakDb` dBFS; 1 for a silent file.
+// The gain that brings the loudest sample of the file (of any channel) to `peakDb` dBFS, at
+// most kMaxNormalizingGain (40 dB); 1 for a silent file. Throws HostError for a file that
+// cannot be read.
+constexpr double kMaxNormalizingGain = 100.0;
 float normalizingGain(const std::string& path, double peakDb);

@@ -194,6 +194,10 @@ TEST(ConvertCleanup, NormalizingGainBringsTheLoudestSampleOfAnyChannelToThePeak)
     const std::string silent = (folder / "silent.wav").string();
     writeWav(silent, std::vector<float>(1000, 0.0f), 1, SF_FORMAT_PCM_16, false);
     EXPECT_EQ(normalizingGain(silent, -1.0), 1.0f);
+    // Noise 80 dB down is raised by 40 dB at most.
+    const std::string noise = (folder / "noise.wav").string();
+    writeWav(noise, std::vector<float>(1000, 1e-4f), 1, SF_FORMAT_FLOAT, false);
+    EXPECT_FLOAT_EQ(normalizingGain(noise, -1.0), 100.0f);
     EXPECT_THROW(normalizingGain((folder / "missing.wav").string(), -1.0), HostError);
 }
 
