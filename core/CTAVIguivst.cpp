@@ -1,5 +1,6 @@
 #include "core/CTAVIguivst.h"
 
+#include "core/LevelTapOut.h"
 #include "core/OutputSwitchWorker.h"
 #include "platform/Folders.h"
 #include "platform/ShowMessage.h"
@@ -519,5 +520,23 @@ VstIntPtr CTAVIguivst::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr
         setExactEventDates(value != 0);
         return 1;
     }
+    if (index == kVendorLevelTap) {
+        setLevelTap(static_cast<const TaviLevelTap*>(ptr));
+        return 1;
+    }
     return CTAVI_vst::vendorSpecific(index, value, ptr, opt);
+}
+
+void CTAVIguivst::setLevelTap(const TaviLevelTap* tap)
+{
+    // Removing takes the recorder's lock: no frame uses the old tap once it returns.
+    if (levelTap) {
+        recorder.removeListener(levelTap);
+        levelTap->Destroy();
+        levelTap = nullptr;
+    }
+    if (tap && tap->frame) {
+        levelTap = new TLevelTapOut(*tap, &detector, hostMidiOut);
+        recorder.addListener(levelTap);
+    }
 }

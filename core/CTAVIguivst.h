@@ -9,6 +9,7 @@
 
 class OutputSwitchWorker;
 class TNoteOut;
+struct TaviLevelTap;
 class TRTRecording;
 class TRecordingWriter;
 
@@ -66,6 +67,11 @@ public:
     // goes back to dates inside the block. Answers 1. For hosts that place events on their own
     // timeline (tavi convert), not for hosts that play them.
     static constexpr VstInt32 kVendorExactEventDates = vstFourCC('T', 'A', 'V', 'D');
+    // effVendorSpecific with index kVendorLevelTap ('TAVL') and ptr to a TaviLevelTap (see
+    // core/LevelTap.h): after every analysis frame the effect hands the detector's per-note
+    // levels to the host's function, on the audio thread; answers 1. A null ptr or function
+    // removes the tap. The notes the effect sends do not change. Not on the audio thread.
+    static constexpr VstInt32 kVendorLevelTap = vstFourCC('T', 'A', 'V', 'L');
 
     // The error text when no MIDI device layer can be reached.
     static constexpr const char* kNoDeviceLayerText = "Communication with MIDIServer failed.";
@@ -142,9 +148,12 @@ private:
     // Samples of the detector's partial frame that a detector reset is about to drop; keeps
     // them in the recording's timeline. Call just before suspending.
     void keepPartialFrame() noexcept;
+    // Replaces the level tap (null: none). Not on the audio thread.
+    void setLevelTap(const TaviLevelTap* tap);
 
     TNoteOut* deviceOut = nullptr; // attached to the recorder while open; under its lock
     TRTRecording* recording = nullptr; // attached to the recorder, which owns it
+    TNoteOut* levelTap = nullptr; // attached to the recorder while set
     std::unique_ptr<TRecordingWriter> writer;
     std::mutex switchLock; // one output switch at a time, worker or caller
     std::unique_ptr<OutputSwitchWorker> switches;

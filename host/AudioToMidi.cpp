@@ -1,6 +1,7 @@
 #include "host/AudioToMidi.h"
 
 #include "host/PluginDeviceOutput.h"
+#include "host/PluginLevels.h"
 #include "host/PluginRecording.h"
 
 #include <optional>
@@ -41,11 +42,17 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
     std::optional<PluginDeviceOutput> device;
     if (!s.midiDevice.empty())
         device.emplace(host, s.midiDevice);
+    std::optional<PluginLevels> levels;
+    if (s.collectLevels)
+        levels.emplace(host, reader.frames());
     host.resume();
     const RealTimePacer pacer(reader.sampleRate());
     int got = 0;
     std::int64_t blocks = 0;
     while ((got = reader.read(input.data(), s.blockSize)) > 0) {
+        if (s.inputGain != 1.0f)
+            for (int i = 0; i < got; ++i)
+                input[static_cast<std::size_t>(i)] *= s.inputGain;
         host.processBlock(input.data(), output.data(), got);
         if (s.realtime)
             pacer.wait(host.samplesStreamed());
@@ -70,6 +77,8 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
         collector.add(e.position(), e.bytes[0], e.bytes[1], e.bytes[2]);
     collector.finish(result.samples);
     result.notes = collector.notes();
+    if (levels)
+        result.levels = levels->take();
     if (device)
         device->waitUntilSent();
     host.suspend();

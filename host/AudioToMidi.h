@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cleanup/NoteLevels.h"
 #include "host/EventNotes.h"
 
 #include <cstdint>
@@ -26,6 +27,11 @@ struct AudioToMidiSettings {
     // see PluginDeviceOutput) while the file streams; `realtime` paces the streaming.
     std::string midiDevice;
     bool realtime = false;
+    // Collect the detector's levels of every frame (for the clean-up), when the plug-in
+    // gives them (see PluginLevels).
+    bool collectLevels = false;
+    // Every input sample is multiplied by this before the plug-in hears it.
+    float inputGain = 1.0f;
 };
 
 struct AudioToMidiResult {
@@ -34,6 +40,7 @@ struct AudioToMidiResult {
     std::int64_t samples = 0; // samples streamed: the length of the material
     std::string pluginName;
     bool recordingWritten = false; // the plug-in wrote recordPath
+    NoteLevels levels; // with collectLevels, when the plug-in gave them
 };
 
 // The lowest sample rate of a recording that can be converted.

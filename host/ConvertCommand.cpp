@@ -2,6 +2,7 @@
 
 #include "host/BatchConversion.h"
 #include "host/CommandLine.h"
+#include "host/ConvertCleanup.h"
 #include "host/FileConversion.h"
 #include "host/HostError.h"
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -19,14 +21,17 @@ namespace {
 const char* const kHelp
     = R"(Usage: tavi convert INPUT -o OUT.mid [--csv] [--block N] [--polyphony P]
                     [--sensitivity DB] [--velocity V] [--record REC.mid] [--plugin PATH]
-                    [--midi-device NAME|NUMBER [--realtime]]
+                    [--midi-device NAME|NUMBER [--realtime]] [--raw | clean-up options]
        tavi convert INPUT... -o OUTDIR/ [--jobs N] [--block N] [--polyphony P]
                     [--sensitivity DB] [--velocity V] [--plugin PATH]
+                    [--raw | clean-up options]
 
 Streams INPUT through the TAVI plug-in as a host does during playback, collects the MIDI
 notes it sends, and writes them as a Standard MIDI File. Time 0 of the file is the first
 sample of INPUT; notes still sounding at the end end with the audio. Reads what libsndfile
 reads (WAV, FLAC, OGG, AIFF, ...) at 4000 Hz and more; several channels are mixed to mono.
+Unless --raw is given, a clean-up stage turns the plug-in's notes into notes a musician can
+use (see below).
 
 Many files at once: give several inputs (or one) and an output folder, and each INPUT gets
 OUTDIR/<its name>.mid, converted N at a time. One progress line shows the batch; failures
@@ -44,7 +49,8 @@ Options:
   --block N             samples per block, 1 to 65536 (default 512)
   --polyphony P         0 to 1: how many notes may sound together (default 0.13)
   --sensitivity DB      -40 to 0 dB: the quietest level that counts (default -35)
-  --velocity V          1 to 127: MIDI velocity of every note (default 100)
+  --velocity V          1 to 127: one fixed MIDI velocity for every note (default: from the
+                        audio, see --max-velocity; with --raw 100)
   --record REC.mid      also let the plug-in write its own recording to REC.mid, as it does
                         in a DAW with its file output on: per-batch velocities, written when
                         the plug-in is suspended at the end (nothing when it heard no notes)
@@ -80,6 +86,7 @@ std::vector<std::string> expandShortOptions(const std::vector<std::string>& args
 ConversionOptions readConversionOptions(const CommandLine& line)
 {
     ConversionOptions options;
+    options.cleanup = convertCleanupFrom(line);
     AudioToMidiSettings& settings = options.audio;
     settings.pluginPath = line.value("plugin", defaultPluginPath());
     settings.blockSize = static_cast<int>(line.integer("block", 512, 1, 65536));
@@ -197,12 +204,15 @@ int convertMany(
 
 int runConvertCommand(const std::vector<std::string>& args)
 {
-    const CommandLine line(expandShortOptions(args),
-        { "output", "output-dir", "jobs", "block", "polyphony", "sensitivity", "velocity", "plugin",
-            "record", "midi-device" },
-        { "csv", "realtime" });
+    std::set<std::string> valueOptions { "output", "output-dir", "jobs", "block", "polyphony",
+        "sensitivity", "velocity", "plugin", "record", "midi-device" };
+    std::set<std::string> flagOptions { "csv", "realtime" };
+    valueOptions.insert(cleanupValueOptions().begin(), cleanupValueOptions().end());
+    flagOptions.insert(cleanupFlagOptions().begin(), cleanupFlagOptions().end());
+    const CommandLine line(expandShortOptions(args), valueOptions, flagOptions);
     if (line.helpRequested()) {
         std::fputs(kHelp, stdout);
+        std::fputs(kCleanupHelp, stdout);
         return 0;
     }
     line.expectPositional(1, SIZE_MAX);

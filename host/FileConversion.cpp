@@ -39,7 +39,7 @@ AudioToMidiResult convertFile(
             + ": the MIDI file and the plug-in's recording would be the "
               "same file");
 
-    AudioToMidiResult result = convertAudioToNotes(inputPath, options.audio);
+    AudioToMidiResult result = convertWithCleanup(inputPath, options.audio, options.cleanup);
     if (!outputPath.empty())
         writeNotesMidiFile(outputPath, result);
     return result;

@@ -1,13 +1,15 @@
-// The host MIDI output as a host sees it: the effect created as the entry function creates
-// it, driven through its record, with a host callback that keeps every MIDI event it receives
-// together with the block it arrived in.
+// The host MIDI output and the level tap as a host sees them: the effect created as the entry
+// function creates it, driven through its record, with a host callback that keeps every MIDI event
+// it receives together with the block it arrived in.
 
+#include "core/LevelTap.h"
 #include "routing/TVSTMIDIOut.h"
 #include "tests/core/EventHostFixture.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -17,6 +19,7 @@ namespace {
 using tavi::test::append;
 using tavi::test::EventHost;
 using tavi::test::HostedEffect;
+using tavi::test::HostEvent;
 
 std::vector<float> tone(double hz, double seconds, double amplitude = 0.5)
 {
@@ -162,6 +165,107 @@ TEST(HostMidiOutput, StreamingDoesNotAllocate)
     fx.stream(audio, 512);
     EXPECT_EQ(counter.count(), 0u);
     EXPECT_GE(host.withStatus(0x90).size(), 2u);
+}
+
+// The host side of the level tap ('TAVL'): keeps what a frame brings in room reserved before
+// streaming, so that it allocates nothing itself.
+struct LevelSink {
+    struct Frame {
+        std::int64_t end;
+        std::int32_t count;
+        float energy69; // key 69, bank note 45
+        float loudestOther; // the largest energy of any other note
+        bool sounding69;
+        std::int32_t latency69;
+    };
+    std::vector<Frame> frames;
+    TaviLevelTap tap { &LevelSink::onFrame, this };
+    const EventHost& host;
+
+    explicit LevelSink(const EventHost& host)
+        : host(host)
+    {
+        frames.reserve(1 << 12);
+    }
+
+    static void onFrame(void* context, const TaviLevelFrame& f)
+    {
+        auto* sink = static_cast<LevelSink*>(context);
+        float other = 0.0f;
+        for (int i = 0; i < f.count; ++i)
+            if (i != 45)
+                other = std::max(other, f.energy[i]);
+        sink->frames.push_back({ sink->host.blockStart + f.offset, f.count, f.energy[45], other,
+            f.sounding[45], f.latency[45] });
+    }
+};
+
+TEST(LevelTap, HandsTheHostEveryFramesLevelsOnTheTimelineOfItsMidiEvents)
+{
+    std::vector<HostEvent> eventsWithout;
+    for (const bool tapped : { false, true }) {
+        EventHost host;
+        HostedEffect fx(host);
+        LevelSink sink(host);
+        // Levels are dated like the exact event dates tavi asks for.
+        fx.askExactDates();
+        if (tapped) {
+            ASSERT_EQ(
+                fx.dispatch(effVendorSpecific, CTAVIguivst::kVendorLevelTap, 0, &sink.tap), 1);
+        }
+        fx.resume();
+        // Two notes with digital silence between them, which the detector never hears.
+        std::vector<float> audio = tone(440.0, 0.6);
+        append(audio, std::vector<float>(22050, 1e-3f));
+        append(audio, std::vector<float>(20000, 0.0f));
+        append(audio, tone(440.0, 0.6));
+        append(audio, std::vector<float>(22050, 1e-3f));
+        // A silent block first: the buffers are sized outside the count.
+        const std::int64_t warmUp = 512;
+        fx.stream(std::vector<float>(warmUp, 0.0f), 512);
+        tavi::test::AllocationCounter counter;
+        fx.stream(audio, 512);
+        EXPECT_EQ(counter.count(), 0u) << "tapped " << tapped;
+        if (!tapped) {
+            eventsWithout = host.events;
+            EXPECT_TRUE(sink.frames.empty());
+            continue;
+        }
+        // The notes the host gets do not change.
+        ASSERT_EQ(host.events.size(), eventsWithout.size());
+        for (std::size_t i = 0; i < host.events.size(); ++i) {
+            EXPECT_EQ(host.events[i].position(), eventsWithout[i].position());
+            EXPECT_EQ(host.events[i].data1, eventsWithout[i].data1);
+        }
+        // One frame per 10 ms of sound, ending 441 samples apart until the silence.
+        for (std::size_t i = 0; i < 40; ++i) {
+            EXPECT_EQ(sink.frames[i].end, warmUp + static_cast<std::int64_t>(441 * (i + 1)));
+            EXPECT_EQ(sink.frames[i].count, 84);
+        }
+        // Each note-on is dated at the end of its first sounding frame less the latency, on
+        // the host's timeline also after the silence.
+        const auto ons = host.withStatus(0x90);
+        ASSERT_EQ(ons.size(), 2u);
+        std::vector<LevelSink::Frame> starts;
+        for (std::size_t i = 0; i < sink.frames.size(); ++i)
+            if (sink.frames[i].sounding69 && (i == 0 || !sink.frames[i - 1].sounding69))
+                starts.push_back(sink.frames[i]);
+        ASSERT_EQ(starts.size(), 2u);
+        for (int n = 0; n < 2; ++n) {
+            EXPECT_EQ(starts[n].latency69, fx.effect->getRecorder().GetNoteLatency(45));
+            EXPECT_EQ(ons[n].position(), starts[n].end - starts[n].latency69) << n;
+        }
+        EXPECT_GT(starts[1].end, warmUp + 26460 + 22050 + 20000);
+        // While the tone sounds, its resonator has the most energy.
+        const LevelSink::Frame& middle = sink.frames[30];
+        EXPECT_GT(middle.energy69, 2 * middle.loudestOther);
+
+        // A null tap removes it: no more frames.
+        ASSERT_EQ(fx.dispatch(effVendorSpecific, CTAVIguivst::kVendorLevelTap, 0, nullptr), 1);
+        const std::size_t before = sink.frames.size();
+        fx.stream(tone(440.0, 0.2), 512);
+        EXPECT_EQ(sink.frames.size(), before);
+    }
 }
 
 } // namespace

@@ -20,8 +20,8 @@ TEST(ConvertCommand, WritesTheEventsOfAnyPluginAsAMidiFile)
     const std::string input = (folder / "in.wav").string();
     const std::string output = (folder / "out.mid").string();
     writeFloatWav(input, std::vector<float>(4 * 512 * 2, 0.25f), 2, 44100);
-    const ProgramRun run
-        = runTavi({ "convert", input, "-o", output, "--plugin", testPlugin("MidiSenderPlugin") });
+    const ProgramRun run = runTavi(
+        { "convert", input, "-o", output, "--raw", "--plugin", testPlugin("MidiSenderPlugin") });
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_NE(run.out.find("4 notes found"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("MIDI file written: " + output), std::string::npos) << run.out;
@@ -41,8 +41,8 @@ TEST(ConvertCommand, CsvGoesToStdoutAloneWithTheSummaryOnStderr)
     ScratchFolder folder;
     const std::string input = (folder / "in.wav").string();
     writeFloatWav(input, std::vector<float>(2 * 512 * 2, 0.25f), 2, 44100);
-    const ProgramRun run
-        = runTavi({ "convert", input, "--csv", "--plugin", testPlugin("MidiSenderPlugin") });
+    const ProgramRun run = runTavi(
+        { "convert", input, "--csv", "--raw", "--plugin", testPlugin("MidiSenderPlugin") });
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.out,
         "onset_s,offset_s,key,velocity,channel\n"
@@ -98,7 +98,7 @@ TEST(ConvertCommand, TaviOnsetsAreExactWhateverTheBlockSize)
     writeFloatWav(input, audio, 1, 44100);
     std::string first;
     for (const char* block : { "256", "4096" }) {
-        const ProgramRun run = runTavi({ "convert", input, "--csv", "--block", block });
+        const ProgramRun run = runTavi({ "convert", input, "--csv", "--raw", "--block", block });
         ASSERT_EQ(run.exitStatus, 0) << run.err;
         // The first note line up to its onset.
         const std::size_t line = run.out.find('\n') + 1;
