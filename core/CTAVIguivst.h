@@ -7,7 +7,9 @@
 #include <memory>
 #include <mutex>
 
+class OutputSwitchWorker;
 class TNoteOut;
+struct TaviLevelTap;
 class TRTRecording;
 class TRecordingWriter;
 
@@ -22,8 +24,14 @@ class TRecordingWriter;
 // waiting. Host suspend, the file switch and destruction write on their own thread, after any
 // write in progress. A write that fails keeps the recording for the next one.
 //
+// The device and file switches (parameters 88, 89 and 94) open and close devices and write
+// files: set from a thread that may be the audio thread (inside an audio entry, or a host that
+// reports its real-time thread), they are handed to a worker thread (OutputSwitchWorker);
+// from any other thread they are carried out before setParameter returns.
+//
 // Threads: recognize, suspendBySilence and internal_resume run on the audio thread; the
-// parameter calls and output switches on the host's or the editor's thread.
+// parameter calls and output switches on the host's or the editor's thread, or the switch
+// worker.
 class CTAVIguivst : public CTAVI_vst {
 public:
     static constexpr VstInt32 kNumParams = 93;
@@ -53,6 +61,17 @@ public:
     // many can wait, answers 1. A host streaming faster than real time waits on it so that no
     // note is dropped. Not on the audio thread.
     static constexpr VstInt32 kVendorMidiQueue = vstFourCC('T', 'A', 'V', 'Q');
+    // effVendorSpecific with index kVendorExactEventDates ('TAVD') and value 1: the MIDI events
+    // for the host carry their exact latency-corrected dates relative to the block that
+    // delivers them, before or after the block too, instead of dates inside the block; value 0
+    // goes back to dates inside the block. Answers 1. For hosts that place events on their own
+    // timeline (tavi convert), not for hosts that play them.
+    static constexpr VstInt32 kVendorExactEventDates = vstFourCC('T', 'A', 'V', 'D');
+    // effVendorSpecific with index kVendorLevelTap ('TAVL') and ptr to a TaviLevelTap (see
+    // core/LevelTap.h): after every analysis frame the effect hands the detector's per-note
+    // levels to the host's function, on the audio thread; answers 1. A null ptr or function
+    // removes the tap. The notes the effect sends do not change. Not on the audio thread.
+    static constexpr VstInt32 kVendorLevelTap = vstFourCC('T', 'A', 'V', 'L');
 
     // The error text when no MIDI device layer can be reached.
     static constexpr const char* kNoDeviceLayerText = "Communication with MIDIServer failed.";
@@ -70,7 +89,6 @@ public:
     void getParameterLabel(VstInt32 index, char* label) override;
     void getParameterDisplay(VstInt32 index, char* text) override;
     void suspend() override;
-    void resume() override;
     VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
 
     // Audio thread.
@@ -117,19 +135,28 @@ protected:
     // Makes the listener that plays on MIDI device number `device`; throws std::runtime_error
     // carrying the device layer's text when the device cannot be opened.
     virtual TNoteOut* createDeviceOutput(unsigned device);
+    // The silence rule and the recording's clock follow the detector's rate.
+    void sampleRateChanged(int rate) override;
 
 private:
+    // Parameters 88, 89 and 94: on the worker when the caller may be the audio thread.
+    void switchOutput(VstInt32 index, float value);
+    void applySwitch(VstInt32 index, float value);
+
     void closeListeners() noexcept;
     void closeListenersAndHandOver() noexcept;
     // Samples of the detector's partial frame that a detector reset is about to drop; keeps
     // them in the recording's timeline. Call just before suspending.
     void keepPartialFrame() noexcept;
-    // Asks the host its rate (not on the audio thread) and keeps it for the audio thread.
-    unsigned long hostSampleRate();
+    // Replaces the level tap (null: none). Not on the audio thread.
+    void setLevelTap(const TaviLevelTap* tap);
 
     TNoteOut* deviceOut = nullptr; // attached to the recorder while open; under its lock
     TRTRecording* recording = nullptr; // attached to the recorder, which owns it
+    TNoteOut* levelTap = nullptr; // attached to the recorder while set
     std::unique_ptr<TRecordingWriter> writer;
+    std::mutex switchLock; // one output switch at a time, worker or caller
+    std::unique_ptr<OutputSwitchWorker> switches;
     std::atomic<std::int32_t> fileOutEnabled { 0 };
     // Hosts may automate from the audio thread while the editor reads: each value is atomic.
     std::atomic<float> equalizer[kEqualizerCount];
@@ -144,7 +171,7 @@ private:
     std::mutex fileNameMutex;
     std::atomic<float> activePage { 0.0f };
     std::atomic<std::int32_t> outputsClosed { 1 };
-    std::atomic<unsigned long> knownRate { 0 }; // the host's rate, whole samples per second
+    std::atomic<unsigned long> knownRate { 0 }; // the detector's rate, samples per second
 
     // Silence bookkeeping of the audio thread: the silent samples already added to the
     // recording's timeline, and the samples processed when the detector was last reset.

@@ -2,22 +2,25 @@
 
 #include <cstdint>
 
-class TNoteRecorder;
-
-// A host of our own (tavi) can watch every analysis frame of the plug-in: it hands a
-// TaviLevelTap through the vendor-specific dispatcher request kLevelTapRequest ('TAVL',
-// ptr the tap, or null to remove it; the plug-in answers 1). The plug-in then calls onFrame
-// on the audio thread after each frame (every 10 ms of sound handed to the detector; none
-// while the input is digitally silent) with the frame's per-note intensities and note states,
-// the lowest note first. onFrame must not block; `tavi convert --picture` draws the picture
-// from these frames.
-struct TaviLevelTap {
-    void (*onFrame)(void* user, const float* intensities, const bool* states, int count);
-    void* user;
+// One analysis frame of the detector as a host sees it through the level tap: the levels of
+// every bank note (MIDI key = index + 24) at the end of the frame.
+struct TaviLevelFrame {
+    // The end of the frame in samples from the first sample of the block being processed,
+    // as the deltaFrames of the effect's MIDI events count (before their latency
+    // correction): a note the frame starts comes with deltaFrames `offset - latency[note]`.
+    // Samples of digital silence that the detector never heard are counted too.
+    std::int32_t offset;
+    std::int32_t count; // bank notes
+    const float* intensity; // per note: the level after unmixing harmonics (energy units)
+    const float* energy; // per note: the resonator's energy before unmixing
+    const bool* sounding; // per note: the detector's decision
+    const std::int32_t* latency; // per note: the latency the MIDI events are corrected by
 };
 
-constexpr std::int32_t kLevelTapRequest = 0x5441564C; // 'TAVL'
-
-// Installs tap (a copy) as a listener of the recorder, replacing any tap installed before;
-// a null tap only removes it. Not on the audio thread.
-void setLevelTap(TNoteRecorder& recorder, const TaviLevelTap* tap);
+// What a host hands the effect with the vendor-specific request 'TAVL': a function the effect
+// calls on the audio thread after every analysis frame, with the host's context. The frame's
+// arrays are valid during the call only.
+struct TaviLevelTap {
+    void (*frame)(void* context, const TaviLevelFrame& frame);
+    void* context;
+};

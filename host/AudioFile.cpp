@@ -1,6 +1,7 @@
 #include "host/AudioFile.h"
 
 #include "host/HostError.h"
+#include "notes/OutputTarget.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +27,10 @@ std::string lowerExtension(const std::string& path)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return extension;
 }
+
+// The sizes in WAV and AIFF headers are 32-bit: such a file holds at most this many 32-bit
+// samples (less its header), about 6.8 hours at 44.1 kHz. Past it they would wrap.
+constexpr std::int64_t kMaxFrames32 = (0xFFFFFFFFLL - 4096) / 4;
 
 int formatForExtension(const std::string& path)
 {
@@ -161,34 +167,63 @@ void AudioFileWriter::checkExtension(const std::string& path)
         throw UsageError(path + ": unknown output format (use .wav, .aiff, .flac or .ogg)");
 }
 
-AudioFileWriter::AudioFileWriter(const std::string& path, int sampleRate) : path_(path)
+void AudioFileWriter::checkFits(const std::string& path, std::int64_t frames)
+{
+    if ((formatForExtension(path) & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF && frames > kMaxFrames32)
+        throw HostError(path + ": cannot write: an AIFF file holds at most 4 GiB of audio ("
+            + std::to_string(kMaxFrames32) + " samples); write .wav or .flac");
+}
+
+AudioFileWriter::AudioFileWriter(const std::string& path, int sampleRate, std::int64_t frames)
+    : path_(path)
 {
     checkExtension(path);
+    checkFits(path, frames);
     SF_INFO info {};
     info.samplerate = sampleRate;
     info.channels = 1;
     info.format = formatForExtension(path);
+    // A WAV file of unknown length, or one known not to fit, is written as RF64, which
+    // libsndfile turns into a WAV file (WAVE_FORMAT_EXTENSIBLE) at the end when it fits after
+    // all (SFC_RF64_AUTO_DOWNGRADE).
+    const bool wav = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
+    if (wav && (frames < 0 || frames > kMaxFrames32))
+        info.format = SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
     if (!sf_format_check(&info))
-        throw HostError(path + ": cannot write this format at " + std::to_string(sampleRate)
-            + " Hz");
+        throw HostError(
+            path + ": cannot write this format at " + std::to_string(sampleRate) + " Hz");
 
-    // The temporary file lies in the destination's folder so that the final rename never
-    // crosses file systems.
-    const auto slash = path.find_last_of('/');
-    const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    std::string pattern = directory + ".tavi-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int descriptor = ::mkstemp(buffer.data());
-    if (descriptor < 0)
-        throw HostError(path + ": cannot write: " + std::strerror(errno));
-    temporary_ = buffer.data();
-    file_ = sf_open_fd(descriptor, SFM_WRITE, &info, SF_TRUE);
-    if (!file_) {
-        const std::string reason = sf_strerror(nullptr);
-        ::unlink(temporary_.c_str());
+    // A regular file is written beside the destination (never across file systems) and
+    // renamed over it when complete; a device or FIFO is written through.
+    OutputTarget target;
+    std::string reason;
+    if (!FindOutputTarget(path, target, reason))
+        throw HostError(path + ": cannot write: " + reason);
+    target_ = target.path;
+    if (target.replace) {
+        temporary_ = CreateTemporaryBeside(target, reason);
+        if (temporary_.empty())
+            throw HostError(path + ": cannot write: " + reason);
+    }
+    const int descriptor
+        = ::open(target.replace ? temporary_.c_str() : target_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        reason = std::strerror(errno);
+        if (!temporary_.empty())
+            ::unlink(temporary_.c_str());
         throw HostError(path + ": cannot write: " + reason);
     }
+    file_ = sf_open_fd(descriptor, SFM_WRITE, &info, SF_TRUE);
+    if (!file_) {
+        reason = sf_strerror(nullptr);
+        if (!temporary_.empty())
+            ::unlink(temporary_.c_str());
+        throw HostError(path + ": cannot write: " + reason);
+    }
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64)
+        sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    const int type = info.format & SF_FORMAT_TYPEMASK;
+    sizes32_ = type == SF_FORMAT_WAV || type == SF_FORMAT_AIFF;
 }
 
 AudioFileWriter::~AudioFileWriter()
@@ -203,8 +238,14 @@ void AudioFileWriter::write(const float* mono, int n)
 {
     if (n <= 0)
         return;
+    // Past its limit the file's sizes would wrap and it would read back far shorter.
+    if (sizes32_ && framesWritten_ + n > kMaxFrames32)
+        throw HostError(path_
+            + ": cannot write: the audio goes past 4 GiB, the most this file "
+              "holds; write .flac");
     if (sf_writef_float(file_, mono, n) != n)
         throw HostError(path_ + ": cannot write: " + sf_strerror(file_));
+    framesWritten_ += n;
 }
 
 void AudioFileWriter::commit()
@@ -213,11 +254,7 @@ void AudioFileWriter::commit()
     file_ = nullptr;
     if (closed != 0)
         throw HostError(path_ + ": cannot write: " + sf_error_number(closed));
-    // mkstemp creates the file readable by its owner only; give it the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(temporary_.c_str(), 0666 & ~mask);
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0)
+    if (!temporary_.empty() && std::rename(temporary_.c_str(), target_.c_str()) != 0)
         throw HostError(path_ + ": cannot write: " + std::strerror(errno));
     committed_ = true;
 }

@@ -42,12 +42,17 @@ private:
 // Writes a mono audio file atomically: samples go into a temporary file beside the
 // destination, which replaces the destination only when commit() succeeds. Destroying an
 // uncommitted writer removes the temporary file, so a failed run never leaves a partial
-// output behind. The format follows the extension: .wav and .aiff/.aif hold 32-bit floats
-// (bit-exact), .flac 24-bit, .ogg Vorbis. Throws UsageError for an unknown extension and
-// HostError for a file that cannot be written.
+// output behind. A symbolic link is followed to its target, a replaced file keeps its
+// permissions, and a device or FIFO is written through (see OutputTarget). The format follows
+// the extension: .wav and .aiff/.aif hold 32-bit floats (bit-exact), .flac 24-bit, .ogg
+// Vorbis. A .wav file of more than 4 GiB (or of unknown length) is written as RF64; AIFF stops
+// at 4 GiB. Throws UsageError for an unknown extension and HostError for a file that cannot be
+// written.
 class AudioFileWriter {
 public:
-    AudioFileWriter(const std::string& path, int sampleRate);
+    // frames: the length to come, when known (-1 otherwise); it decides between WAV and RF64
+    // and refuses an AIFF file that would not fit before anything is written.
+    AudioFileWriter(const std::string& path, int sampleRate, std::int64_t frames = -1);
     ~AudioFileWriter();
     AudioFileWriter(const AudioFileWriter&) = delete;
     AudioFileWriter& operator=(const AudioFileWriter&) = delete;
@@ -57,10 +62,15 @@ public:
 
     // Throws UsageError when path's extension names no format we write.
     static void checkExtension(const std::string& path);
+    // Throws HostError when path's format cannot hold `frames` samples (AIFF past 4 GiB).
+    static void checkFits(const std::string& path, std::int64_t frames);
 
 private:
     std::string path_;
-    std::string temporary_;
+    std::string target_; // the file written: path_, or the target of its link
+    std::string temporary_; // empty when writing through a device or FIFO
     SNDFILE* file_ = nullptr;
+    bool sizes32_ = false; // a WAV or AIFF file: its sizes stop at 4 GiB
+    std::int64_t framesWritten_ = 0;
     bool committed_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "host/PluginDeviceOutput.h"
 #include "host/PluginLevelPicture.h"
+#include "host/PluginLevels.h"
 #include "host/PluginRecording.h"
 
 #include <optional>
@@ -17,12 +18,22 @@
 AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioToMidiSettings& s)
 {
     AudioFileReader reader(inputPath);
+    // Below this rate the detector's lowest bands cannot be analysed and it finds nothing;
+    // say so rather than write an empty file.
+    if (reader.sampleRate() < kLowestSampleRate)
+        throw HostError(inputPath + ": a sample rate of " + std::to_string(reader.sampleRate())
+            + " Hz is not supported (at least " + std::to_string(kLowestSampleRate)
+            + " Hz; resample it first, e.g. sox IN -r 44100 OUT.wav)");
     PluginHost host(s.pluginPath, static_cast<float>(reader.sampleRate()), s.blockSize);
     for (const auto& [index, text] : s.parameters) {
         if (index >= host.numParams() || !host.setParameterFromText(index, text))
             throw UsageError("the plug-in refused '" + text + "' for its parameter \""
                 + host.parameterName(index) + "\"");
     }
+
+    // The notes are placed on the material's own timeline, to the sample: our plug-in is asked
+    // for its events' exact dates, which a playing host could not take.
+    host.askExactEventDates();
 
     std::vector<float> input(static_cast<std::size_t>(s.blockSize));
     std::vector<float> output(static_cast<std::size_t>(s.blockSize));
@@ -32,17 +43,27 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
     std::optional<PluginDeviceOutput> device;
     if (!s.midiDevice.empty())
         device.emplace(host, s.midiDevice);
+    std::optional<PluginLevels> levels;
     std::optional<PluginLevelPicture> picture;
     if (!s.picturePath.empty())
-        picture.emplace(host, reader.frames(), reader.sampleRate(), s.pictureFrames);
+        picture.emplace(reader.frames(), reader.sampleRate(), s.pictureFrames);
+    if (s.collectLevels || picture)
+        levels.emplace(host, reader.frames(), s.collectLevels);
+    if (picture) {
+        if (!levels->active())
+            throw HostError(
+                "--picture needs the TAVI plug-in (" + s.pluginPath + " does not show its levels)");
+        levels->observe(&PluginLevelPicture::onFrame, &*picture);
+    }
     host.resume();
     const RealTimePacer pacer(reader.sampleRate());
     int got = 0;
     std::int64_t blocks = 0;
     while ((got = reader.read(input.data(), s.blockSize)) > 0) {
+        if (s.inputGain != 1.0f)
+            for (int i = 0; i < got; ++i)
+                input[static_cast<std::size_t>(i)] *= s.inputGain;
         host.processBlock(input.data(), output.data(), got);
-        if (picture)
-            picture->afterBlock(host.samplesStreamed() - got, got);
         if (s.realtime)
             pacer.wait(host.samplesStreamed());
         else if (device)
@@ -66,6 +87,10 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
         collector.add(e.position(), e.bytes[0], e.bytes[1], e.bytes[2]);
     collector.finish(result.samples);
     result.notes = collector.notes();
+    if (levels && s.collectLevels)
+        result.levels = levels->take();
+    if (picture)
+        result.picture = picture->take();
     if (device)
         device->waitUntilSent();
     host.suspend();
@@ -73,8 +98,8 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
     if (device)
         device->waitUntilSent();
     result.recordingWritten = recording && recording->written();
-    if (picture)
-        result.picture = picture->take();
+    if (recording)
+        recording->confirm(!result.notes.empty());
     return result;
 }
 

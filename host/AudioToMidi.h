@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cleanup/NoteLevels.h"
 #include "editor/LevelPicture.h"
 #include "host/EventNotes.h"
 
@@ -28,6 +29,11 @@ struct AudioToMidiSettings {
     // see PluginDeviceOutput) while the file streams; `realtime` paces the streaming.
     std::string midiDevice;
     bool realtime = false;
+    // Collect the detector's levels of every frame (for the clean-up), when the plug-in
+    // gives them (see PluginLevels).
+    bool collectLevels = false;
+    // Every input sample is multiplied by this before the plug-in hears it.
+    float inputGain = 1.0f;
     // When not empty: the plug-in's levels for the whole file are drawn into this PNG (see
     // PluginLevelPicture), one column per 50 ms, or per 10 ms frame with pictureFrames.
     std::string picturePath;
@@ -40,12 +46,16 @@ struct AudioToMidiResult {
     std::int64_t samples = 0; // samples streamed: the length of the material
     std::string pluginName;
     bool recordingWritten = false; // the plug-in wrote recordPath
+    NoteLevels levels; // with collectLevels, when the plug-in gave them
     // With picturePath: the levels heard, to be written once the notes are safe.
     std::optional<LevelPicture> picture;
 };
 
-// Throws HostError for unreadable input or a plug-in that cannot be loaded, and UsageError
-// for a parameter text the plug-in refuses.
+// The lowest sample rate of a recording that can be converted.
+constexpr int kLowestSampleRate = 4000;
+
+// Throws HostError for unreadable input, a sample rate below kLowestSampleRate or a plug-in that
+// cannot be loaded, and UsageError for a parameter text the plug-in refuses.
 AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioToMidiSettings& s);
 
 // Writes the notes as a Standard MIDI File (one track, tempo 120, the copyright notice of our

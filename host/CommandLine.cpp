@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -74,19 +75,73 @@ std::vector<std::string> CommandLine::values(const std::string& option) const
     return result;
 }
 
-long CommandLine::integer(const std::string& option, long fallback, long minimum,
-    long maximum) const
+namespace {
+
+// Whether text is entirely a decimal number: sign, digits with at most one point, and an
+// optional exponent. strtod alone also takes leading blanks, "inf", "nan" and hexadecimal.
+bool isDecimalNumber(const std::string& text, bool whole)
+{
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i - start;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t mantissa = digits();
+    if (whole)
+        return mantissa > 0 && i == text.size();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == text.size();
+}
+
+std::string numberText(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+} // namespace
+
+long CommandLine::integer(
+    const std::string& option, long fallback, long minimum, long maximum) const
 {
     if (!has(option))
         return fallback;
     const std::string text = value(option);
-    char* end = nullptr;
     errno = 0;
-    const long number = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno == ERANGE || number < minimum || number > maximum)
+    const long number = isDecimalNumber(text, true) ? std::strtol(text.c_str(), nullptr, 10) : 0;
+    if (!isDecimalNumber(text, true) || errno == ERANGE || number < minimum || number > maximum)
         throw UsageError("option --" + option + " needs a whole number from "
-            + std::to_string(minimum) + " to " + std::to_string(maximum) + ", not '" + text
-            + "'");
+            + std::to_string(minimum) + " to " + std::to_string(maximum) + ", not '" + text + "'");
+    return number;
+}
+
+double CommandLine::real(
+    const std::string& option, double fallback, double minimum, double maximum) const
+{
+    if (!has(option))
+        return fallback;
+    const std::string text = value(option);
+    const double number = isDecimalNumber(text, false) ? std::strtod(text.c_str(), nullptr) : 0;
+    if (!isDecimalNumber(text, false) || !(number >= minimum && number <= maximum))
+        throw UsageError("option --" + option + " needs a number from " + numberText(minimum)
+            + " to " + numberText(maximum) + ", not '" + text + "'");
     return number;
 }
 

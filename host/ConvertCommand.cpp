@@ -1,12 +1,19 @@
 // tavi convert: turns a recording into a MIDI file by streaming it through the plug-in.
 
-#include "host/AudioToMidi.h"
+#include "host/BatchConversion.h"
 #include "host/CommandLine.h"
+#include "host/ConvertCleanup.h"
+#include "host/FileConversion.h"
 #include "host/HostError.h"
 #include "host/PluginLevelPicture.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -15,22 +22,37 @@ namespace {
 const char* const kHelp
     = R"(Usage: tavi convert INPUT -o OUT.mid [--csv] [--block N] [--polyphony P]
                     [--sensitivity DB] [--velocity V] [--record REC.mid] [--plugin PATH]
-                    [--midi-device NAME|NUMBER [--realtime]]
+                    [--midi-device NAME|NUMBER [--realtime]] [--raw | clean-up options]
                     [--picture OUT.png [--picture-frames]]
+       tavi convert INPUT... -o OUTDIR/ [--jobs N] [--block N] [--polyphony P]
+                    [--sensitivity DB] [--velocity V] [--plugin PATH]
+                    [--raw | clean-up options]
 
 Streams INPUT through the TAVI plug-in as a host does during playback, collects the MIDI
 notes it sends, and writes them as a Standard MIDI File. Time 0 of the file is the first
 sample of INPUT; notes still sounding at the end end with the audio. Reads what libsndfile
-reads (WAV, FLAC, OGG, AIFF, ...); several channels are mixed to mono.
+reads (WAV, FLAC, OGG, AIFF, ...) at 4000 Hz and more; several channels are mixed to mono.
+Unless --raw is given, a clean-up stage turns the plug-in's notes into notes a musician can
+use (see below).
+
+Many files at once: give several inputs (or one) and an output folder, and each INPUT gets
+OUTDIR/<its name>.mid, converted N at a time. One progress line shows the batch; failures
+are reported as they happen and the others are still written; a summary ends the run. The
+exit status is 1 when any file failed.
 
 Options:
-  -o, --output OUT.mid  the MIDI file to write (replaced only once complete)
+  -o, --output OUT.mid  the MIDI file to write (replaced only once complete); a name ending
+                        in / or an existing folder is an output folder
+  --output-dir OUTDIR   write INPUT's notes to OUTDIR/<INPUT without extension>.mid; the
+                        folder is made when missing
+  --jobs N              files converted at the same time, 1 to 1024 (default: every core)
   --csv                 print the notes on stdout as CSV (onset_s,offset_s,key,velocity,
                         channel), instead of or besides the MIDI file
   --block N             samples per block, 1 to 65536 (default 512)
   --polyphony P         0 to 1: how many notes may sound together (default 0.13)
   --sensitivity DB      -40 to 0 dB: the quietest level that counts (default -35)
-  --velocity V          1 to 127: MIDI velocity of every note (default 100)
+  --velocity V          1 to 127: one fixed MIDI velocity for every note (default: from the
+                        audio, see --max-velocity; with --raw 100)
   --record REC.mid      also let the plug-in write its own recording to REC.mid, as it does
                         in a DAW with its file output on: per-batch velocities, written when
                         the plug-in is suspended at the end (nothing when it heard no notes)
@@ -46,10 +68,12 @@ Options:
                         blue, recognised notes in orange, seconds along the bottom. At most
                         16,000 columns (16,052 x 290 pixels): longer files get wider columns
                         (100 ms, 150 ms, ...), each showing the loudest level and every note of
-                        its span
+                        its span. Written after the notes
   --picture-frames      with --picture: one column per 10 ms analysis frame (same limit)
   --plugin PATH         the plug-in's shared object (default: the TAVI plug-in built with tavi)
   --help                show this text
+
+--csv, --record, --midi-device, --realtime and --picture take one INPUT.
 )";
 
 // "-o X" is the one short option; the common parser knows only long ones.
@@ -66,31 +90,26 @@ std::vector<std::string> expandShortOptions(const std::vector<std::string>& args
     return expanded;
 }
 
-} // namespace
-
-int runConvertCommand(const std::vector<std::string>& args)
+// The options every file is converted with. The plug-in's parameters 0, 1 and 2 read these
+// user units from text; the text is checked here first, as the plug-in reads only as much of
+// it as makes a number ("64.9" would be 64).
+ConversionOptions readConversionOptions(const CommandLine& line)
 {
-    const CommandLine line(expandShortOptions(args),
-        { "output", "block", "polyphony", "sensitivity", "velocity", "plugin", "record",
-            "midi-device", "picture" },
-        { "csv", "realtime", "picture-frames" });
-    if (line.helpRequested()) {
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
-    line.expectPositional(1, 1);
-    const bool csv = line.has("csv");
-    const std::string outputPath = line.value("output");
-    if (!line.has("output") && !csv && !line.has("record") && !line.has("midi-device")
-        && !line.has("picture"))
-        throw UsageError("say where the notes go: -o OUT.mid, --csv, or both (and/or --record "
-                         "REC.mid, --midi-device NAME, --picture OUT.png)");
-    if (line.has("output") && outputPath.empty())
-        throw UsageError("option --output needs a file name");
-
-    AudioToMidiSettings settings;
+    ConversionOptions options;
+    options.cleanup = convertCleanupFrom(line);
+    AudioToMidiSettings& settings = options.audio;
     settings.pluginPath = line.value("plugin", defaultPluginPath());
     settings.blockSize = static_cast<int>(line.integer("block", 512, 1, 65536));
+    if (line.has("polyphony")) {
+        line.real("polyphony", 0, 0, 1);
+        settings.parameters.emplace_back(0, line.value("polyphony"));
+    }
+    if (line.has("sensitivity")) {
+        line.real("sensitivity", 0, -40, 0);
+        settings.parameters.emplace_back(1, line.value("sensitivity"));
+    }
+    if (line.has("velocity"))
+        settings.parameters.emplace_back(2, std::to_string(line.integer("velocity", 100, 1, 127)));
     settings.recordPath = line.value("record");
     if (line.has("record") && settings.recordPath.empty())
         throw UsageError("option --record needs a file name");
@@ -104,17 +123,41 @@ int runConvertCommand(const std::vector<std::string>& args)
     if (line.has("picture-frames") && !line.has("picture"))
         throw UsageError("--picture-frames goes with --picture OUT.png");
     settings.pictureFrames = line.has("picture-frames");
-    // The plug-in's parameters 0, 1 and 2 read these user units from text.
-    const char* const names[] = { "polyphony", "sensitivity", "velocity" };
-    for (int index = 0; index < 3; ++index)
-        if (line.has(names[index]))
-            settings.parameters.emplace_back(index, line.value(names[index]));
+    return options;
+}
+
+// The output folder of a batch, or empty for one file with -o OUT.mid.
+std::string outputFolder(const CommandLine& line)
+{
+    if (line.has("output-dir")) {
+        if (line.has("output"))
+            throw UsageError("give either -o or --output-dir, not both");
+        if (line.value("output-dir").empty())
+            throw UsageError("option --output-dir needs a folder name");
+        return line.value("output-dir");
+    }
+    const std::string output = line.value("output");
+    if (!output.empty() && (output.back() == '/' || std::filesystem::is_directory(output)))
+        return output;
+    return "";
+}
+
+int convertOne(const CommandLine& line, ConversionOptions& options)
+{
+    const bool csv = line.has("csv");
+    const std::string outputPath = line.value("output");
+    if (!line.has("output") && !csv && !line.has("record") && !line.has("midi-device")
+        && !line.has("picture"))
+        throw UsageError("say where the notes go: -o OUT.mid, --csv, or both (and/or --record "
+                         "REC.mid, --midi-device NAME, --picture OUT.png)");
+    if (line.has("output") && outputPath.empty())
+        throw UsageError("option --output needs a file name");
 
     const std::string& inputPath = line.positional()[0];
     const bool terminal = ::isatty(STDERR_FILENO);
     int lastPercent = -1;
     bool progressShown = false;
-    settings.progress = [&](std::int64_t done, std::int64_t total) {
+    options.audio.progress = [&](std::int64_t done, std::int64_t total) {
         // Only where a person watches, and only for material long enough to wait on.
         if (!terminal || total <= 0 || total < 60LL * 44100)
             return;
@@ -126,17 +169,14 @@ int runConvertCommand(const std::vector<std::string>& args)
         }
     };
 
-    const AudioToMidiResult result = convertAudioToNotes(inputPath, settings);
+    const AudioToMidiResult result = convertFile(inputPath, outputPath, options);
     if (progressShown)
         std::fprintf(stderr, "\n");
-
-    if (line.has("output"))
-        writeNotesMidiFile(outputPath, result);
     if (csv)
         writeNotesCsv(stdout, result);
     // The picture last: a picture that cannot be written never costs the notes.
     if (result.picture)
-        writeLevelPicture(settings.picturePath, *result.picture);
+        writeLevelPicture(options.audio.picturePath, *result.picture);
 
     // With --csv, stdout carries only the table.
     std::FILE* summary = csv ? stderr : stdout;
@@ -146,13 +186,68 @@ int runConvertCommand(const std::vector<std::string>& args)
         std::fprintf(summary, "MIDI file written: %s\n", outputPath.c_str());
     if (result.picture)
         std::fprintf(summary, "Picture written: %s (%ld columns of %.0f ms, %ld x %ld pixels)\n",
-            settings.picturePath.c_str(), result.picture->columns(),
+            options.audio.picturePath.c_str(), result.picture->columns(),
             result.picture->columnSeconds() * 1000, result.picture->width(),
             result.picture->height());
     if (line.has("record"))
         std::fprintf(summary,
             result.recordingWritten ? "Plug-in recording written: %s\n"
                                     : "Plug-in recording: no notes, %s not written\n",
-            settings.recordPath.c_str());
+            options.audio.recordPath.c_str());
     return 0;
+}
+
+int convertMany(
+    const CommandLine& line, const ConversionOptions& options, const std::string& folder, int jobs)
+{
+    for (const char* single : { "csv", "record", "midi-device", "realtime", "picture" })
+        if (line.has(single))
+            throw UsageError(std::string("option --") + single
+                + " takes one input and -o OUT.mid, not an output folder");
+    const std::vector<BatchFile> files = planBatch(line.positional(), folder);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::is_directory(folder))
+        throw HostError(
+            folder + ": cannot make the output folder" + (error ? ": " + error.message() : ""));
+
+    const int used = std::min<int>(jobs, static_cast<int>(files.size()));
+    const BatchSummary summary
+        = convertBatch(files, options, used, ::isatty(STDERR_FILENO) ? stderr : nullptr);
+    std::printf("%d of %zu files converted into %s in %.1f s (%d at a time): %zu notes in "
+                "%.1f s of audio.\n",
+        summary.converted, files.size(), folder.c_str(), summary.elapsedSeconds, used,
+        summary.notes, summary.audioSeconds);
+    if (summary.failed > 0) {
+        std::printf("%d failed (see above).\n", summary.failed);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int runConvertCommand(const std::vector<std::string>& args)
+{
+    std::set<std::string> valueOptions { "output", "output-dir", "jobs", "block", "polyphony",
+        "sensitivity", "velocity", "plugin", "record", "midi-device", "picture" };
+    std::set<std::string> flagOptions { "csv", "realtime", "picture-frames" };
+    valueOptions.insert(cleanupValueOptions().begin(), cleanupValueOptions().end());
+    flagOptions.insert(cleanupFlagOptions().begin(), cleanupFlagOptions().end());
+    const CommandLine line(expandShortOptions(args), valueOptions, flagOptions);
+    if (line.helpRequested()) {
+        std::fputs(kHelp, stdout);
+        std::fputs(kCleanupHelp, stdout);
+        return 0;
+    }
+    line.expectPositional(1, SIZE_MAX);
+    ConversionOptions options = readConversionOptions(line);
+    const int jobs = static_cast<int>(line.integer("jobs", availableCores(), 1, 1024));
+    const std::string folder = outputFolder(line);
+    if (!folder.empty())
+        return convertMany(line, options, folder, jobs);
+    if (line.positional().size() > 1)
+        throw UsageError("several inputs need an output folder: -o OUTDIR/ or --output-dir "
+                         "OUTDIR");
+    return convertOne(line, options);
 }

@@ -3,6 +3,7 @@
 #include "host/CommandLine.h"
 #include "host/HostError.h"
 #include "midifile/TransMid.h"
+#include "notes/OutputTarget.h"
 #include "notes/TFStream.h"
 #include "notes/TNotes.h"
 
@@ -42,6 +43,9 @@ int runNotesToMidiCommand(const std::vector<std::string>& args)
     line.expectPositional(2, 2);
     const std::string& input = line.positional()[0];
     const std::string& output = line.positional()[1];
+    if (IsSameFile(output, input))
+        throw UsageError(output + ": the MIDI file would overwrite the input " + input
+            + "; choose another name");
 
     TNotes notes;
     std::string error;

@@ -1,6 +1,7 @@
 #include "host/PluginDeviceOutput.h"
 
 #include "host/HostError.h"
+#include "host/JackMessages.h"
 #include "host/PluginHost.h"
 #include "routing/MIDIUtil.h"
 #include "routing/NMidiOut.h"
@@ -13,6 +14,7 @@
 
 unsigned PluginDeviceOutput::resolve(const std::string& device)
 {
+    keepJackMessagesQuiet();
     const std::vector<std::string> names = MIDIUtil::getDeviceNames();
     const auto found = std::find(names.begin(), names.end(), device);
     if (found != names.end())
@@ -23,9 +25,9 @@ unsigned PluginDeviceOutput::resolve(const std::string& device)
     if (isNumber && std::stoul(device) < names.size())
         return static_cast<unsigned>(std::stoul(device));
     if (names.empty())
-        throw UsageError("no MIDI device '" + device
+        throw HostError("no MIDI device '" + device
             + "': there are none (is a JACK server running? see tavi devices)");
-    throw UsageError("no MIDI device '" + device + "' (tavi devices lists them)");
+    throw HostError("no MIDI device '" + device + "' (tavi devices lists them)");
 }
 
 PluginDeviceOutput::PluginDeviceOutput(PluginHost& host, const std::string& device)
@@ -83,6 +85,18 @@ void PluginDeviceOutput::waitForRoom(int blockFrames, int sampleRate)
 void PluginDeviceOutput::waitUntilSent()
 {
     waitUntilAtMost(0);
+    // When the server goes away the plug-in's queue is dropped, not drained: nothing above
+    // waits, and only the device's absence tells.
+    if (!warned_) {
+        const std::vector<std::string> names = MIDIUtil::getDeviceNames();
+        if (std::find(names.begin(), names.end(), name_) == names.end()) {
+            std::fprintf(stderr,
+                "tavi: MIDI device %s went away while playing (did the JACK server stop?); "
+                "some notes were not played\n",
+                name_.c_str());
+            warned_ = true;
+        }
+    }
 }
 
 bool PluginDeviceOutput::waitUntilAtMost(long target)

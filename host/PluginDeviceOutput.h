@@ -21,12 +21,12 @@ public:
     // waiting for its device and how many can wait, and answers 1.
     static constexpr VstInt32 kMidiQueueOpcodeIndex = vstFourCC('T', 'A', 'V', 'Q');
 
-    // Before streaming. Throws UsageError for a device that `tavi devices` does not list,
-    // HostError when the plug-in cannot open it.
+    // Before streaming. Throws HostError for a device that `tavi devices` does not list and
+    // when the plug-in cannot open it.
     PluginDeviceOutput(PluginHost& host, const std::string& device);
 
     // NAME (a JACK port's full name, as `tavi devices` lists it) or NUMBER, as a device
-    // number now. Throws UsageError when there is no such device.
+    // number now. Throws HostError when there is no such device.
     static unsigned resolve(const std::string& device);
 
     unsigned number() const { return number_; }
@@ -39,7 +39,8 @@ public:
     // a second (the server stalled or died); a warning then says notes were lost. Host thread.
     void waitForRoom(int blockFrames, int sampleRate);
     // At the end of the stream and after suspending: waits (bounded as above) until every
-    // message has left, so that the last note-offs reach the synthesizer. Host thread.
+    // message has left, so that the last note-offs reach the synthesizer. Warns once when the
+    // device went away meanwhile (the server stopped): notes were lost. Host thread.
     void waitUntilSent();
 
 private:

@@ -2,6 +2,7 @@
 
 #include "core/VstInterface.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -18,14 +19,20 @@ class PluginRecording {
 public:
     static constexpr VstInt32 kSetOutputFileOpcodeIndex = vstFourCC('T', 'A', 'V', 'R');
     static constexpr VstInt32 kFileOutParameter = 94;
+    // The plug-in takes names shorter than this.
+    static constexpr std::size_t kLongestName = 512;
 
-    // Before streaming. Throws HostError when OUT's folder cannot take a file or the plug-in
+    // Before streaming. Throws HostError when OUT is a folder, a name too long for the
+    // plug-in, or a file that cannot be written (its folder or itself), or when the plug-in
     // does not take a recording file name (it is not TAVI).
     PluginRecording(PluginHost& host, const std::string& path);
 
     // After the host suspended the plug-in: whether the plug-in wrote the file during this
     // run (false also when it heard no notes, in which case it writes nothing).
     bool written() const;
+    // After suspending: throws HostError when the plug-in heard notes (it sent some) but did
+    // not write them, which it does not report itself.
+    void confirm(bool notesHeard) const;
     const std::string& path() const { return path_; }
 
 private:

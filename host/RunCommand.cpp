@@ -6,6 +6,7 @@
 #include "host/PluginDeviceOutput.h"
 #include "host/PluginHost.h"
 #include "host/PluginRecording.h"
+#include "notes/OutputTarget.h"
 
 #include <cstdio>
 #include <memory>
@@ -88,6 +89,13 @@ int runRunCommand(const std::vector<std::string>& args)
         AudioFileWriter::checkExtension(outputPath);
 
     const std::string& inputPath = line.positional()[0];
+    if (line.has("midi-device") && line.value("midi-device").empty())
+        throw UsageError("option --midi-device needs a device name or number");
+    for (const char* option : { "output", "record" }) {
+        if (IsSameFile(line.value(option), inputPath))
+            throw UsageError(line.value(option) + ": option --" + option
+                + " would overwrite the input; choose another name");
+    }
     AudioFileReader reader(inputPath);
     PluginHost host(line.value("plugin", defaultPluginPath()),
         static_cast<float>(reader.sampleRate()), blockSize);
@@ -96,8 +104,9 @@ int runRunCommand(const std::vector<std::string>& args)
             throw UsageError("option --set: the plug-in has no parameter "
                 + std::to_string(setting.index));
         if (!host.setParameterFromText(setting.index, setting.text))
-            throw HostError(host.path() + ": parameter " + std::to_string(setting.index)
-                + " refused the value '" + setting.text + "'");
+            throw UsageError("option --set: the plug-in's parameter "
+                + std::to_string(setting.index) + " (\"" + host.parameterName(setting.index)
+                + "\") refused the value '" + setting.text + "'");
     }
 
     std::unique_ptr<PluginRecording> recording;
@@ -110,7 +119,8 @@ int runRunCommand(const std::vector<std::string>& args)
 
     std::unique_ptr<AudioFileWriter> writer;
     if (line.has("output"))
-        writer = std::make_unique<AudioFileWriter>(outputPath, reader.sampleRate());
+        writer
+            = std::make_unique<AudioFileWriter>(outputPath, reader.sampleRate(), reader.frames());
 
     // Progress only where a person watches, and only for material long enough to wait on.
     const bool showProgress
@@ -147,6 +157,8 @@ int runRunCommand(const std::vector<std::string>& args)
         device->waitUntilSent();
     if (writer)
         writer->commit();
+    if (recording)
+        recording->confirm(!host.midiEvents().empty());
 
     const double seconds
         = static_cast<double>(host.samplesStreamed()) / static_cast<double>(reader.sampleRate());

@@ -4,6 +4,7 @@
 #include "host/Command.h"
 #include "host/HostError.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -21,6 +22,20 @@ void printUsage(std::FILE* out)
     std::fprintf(out, "\nRun 'tavi COMMAND --help' for the options of a command.\n");
 }
 
+// What a command prints is its result: a failed write of it (a full disk, a closed pipe) is
+// a failure of the command. Answers the exit status.
+int finishOutput(int status, const std::string& who)
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error = errno != 0 ? errno : EIO;
+        std::fprintf(
+            stderr, "%s: cannot write the output: %s\n", who.c_str(), std::strerror(error));
+        return 1;
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -32,7 +47,7 @@ int main(int argc, char** argv)
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         printUsage(stdout);
-        return 0;
+        return finishOutput(0, "tavi");
     }
     const Command* command = commandTable;
     while (command->name && name != command->name)
@@ -45,7 +60,7 @@ int main(int argc, char** argv)
 
     const std::vector<std::string> args(argv + 2, argv + argc);
     try {
-        return command->run(args);
+        return finishOutput(command->run(args), std::string("tavi ") + command->name);
     } catch (const UsageError& error) {
         std::fprintf(stderr, "tavi %s: %s\n", command->name, error.what());
         std::fprintf(stderr, "Run 'tavi %s --help' for usage.\n", command->name);

@@ -20,6 +20,17 @@ constexpr double DefaultTempo = 120.0;
 // A first bar up to this long (half a second) is too short to derive a tempo from.
 constexpr TNoteTime ShortFirstBar = 11024;
 constexpr unsigned char NoProgram = 255;
+// The largest denominator a time signature may have: 2^7, a 128th note. Readers refuse
+// larger powers (a notes file can hold any byte there).
+constexpr int MaxDenominatorPower = 7;
+
+// Whether the document's time signature can be written as it stands: a numerator of at
+// least 1 and a denominator from 1 to 128.
+bool isWritableTimeSignature(int numerator, int denominatorPower)
+{
+    return numerator >= 1 && numerator <= 255 && denominatorPower >= 0
+        && denominatorPower <= MaxDenominatorPower;
+}
 
 // The tempo the conversion works with. The file states a tempo as 1 to 0xFFFFFF microseconds
 // per quarter note, so a tempo outside that range is taken as the nearest one it can state,
@@ -120,7 +131,7 @@ bool TransMid<TNotes>::barsAreUsable() const
     // by zero. Such documents are converted at their plain tempo.
     const int numerator = Document->Numerator;
     const int power = Document->DenominatorPower;
-    if (numerator < 1 || power > 16 || ((numerator * 480) >> power) < 1)
+    if (!isWritableTimeSignature(numerator, power) || ((numerator * 480) >> power) < 1)
         return false;
     const std::int64_t scaledTempo = static_cast<std::int64_t>(Tempo) << power;
     return scaledTempo >= 1 && scaledTempo <= INT_MAX
@@ -132,8 +143,11 @@ void TransMid<TNotes>::copyHeader(int quarterDuration)
     // A key signature has -7..7 accidentals and mode 0 or 1; readers refuse anything else.
     Midi->KeySharps = std::clamp<int>(Document->KeySharps, -7, 7);
     Midi->KeyMinor = Document->KeyMinor != 0 ? 1 : 0;
-    Midi->Numerator = Document->Numerator;
-    Midi->DenominatorPower = Document->DenominatorPower;
+    // A time signature readers would refuse is written as 4/4; its bars are not used then
+    // (see barsAreUsable).
+    const bool writable = isWritableTimeSignature(Document->Numerator, Document->DenominatorPower);
+    Midi->Numerator = writable ? Document->Numerator : 4;
+    Midi->DenominatorPower = writable ? Document->DenominatorPower : 2;
     Midi->QuarterDuration = quarterDuration;
 }
 

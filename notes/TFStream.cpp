@@ -1,14 +1,15 @@
 #include "notes/TFStream.h"
 
+#include "notes/OutputTarget.h"
+#include "notes/TMemStream.h"
 #include "notes/TSerial.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +18,10 @@ TFStream::TFStream(const char* fileName, std::ios_base::openmode mode, int buffe
 {
     // Our buffer is the only one: the file stream passes whole buffers straight through.
     File.rdbuf()->pubsetbuf(nullptr, 0);
+    errno = 0;
     File.open(fileName, mode);
+    if (!File.is_open())
+        IoError = errno;
 }
 
 TFStream::~TFStream()
@@ -28,7 +32,22 @@ TFStream::~TFStream()
     }
 }
 
-bool TFStream::Failed() const { return IoFailed || !File.is_open() || File.fail(); }
+bool TFStream::Failed() const
+{
+    return IoFailed || !File.is_open() || File.fail();
+}
+
+std::string TFStream::FailureReason() const
+{
+    return IoError != 0 ? std::strerror(IoError) : std::string();
+}
+
+void TFStream::NoteFailure()
+{
+    if (!IoFailed && IoError == 0)
+        IoError = errno != 0 ? errno : EIO;
+    IoFailed = true;
+}
 
 void TFStream::Flush()
 {
@@ -36,9 +55,10 @@ void TFStream::Flush()
         return;
     File.clear();
     File.seekp(Base);
+    errno = 0;
     File.write(Buffer.data(), std::streamsize(Dirty));
     if (!File)
-        IoFailed = true;
+        NoteFailure();
     File.clear();
     Dirty = 0;
 }
@@ -55,11 +75,13 @@ void TFStream::SetBuffer(TStreamPos p)
         File.clear();
         return;
     }
+    errno = 0;
     File.read(Buffer.data(), std::streamsize(Buffer.size()));
     Filled = File.gcount();
-    // A short read at the end of the file is not an error; a failing device is.
+    // A short read at the end of the file is not an error; a failing device (or a folder)
+    // is.
     if (File.bad())
-        IoFailed = true;
+        NoteFailure();
     File.clear();
 }
 
@@ -68,12 +90,14 @@ bool TFStream::Close()
     if (!File.is_open())
         return false;
     Flush();
+    errno = 0;
     File.flush();
     if (!File)
-        IoFailed = true;
+        NoteFailure();
+    errno = 0;
     File.close();
     if (File.fail())
-        IoFailed = true;
+        NoteFailure();
     return !IoFailed;
 }
 
@@ -133,21 +157,37 @@ void TFStream::Forward() { SetPos(std::max(GetSize(), Base + Filled)); }
 
 bool TFStream::Eof() { return GetPos() >= std::max(GetSize(), Base + Filled); }
 
+namespace {
+
+// " (reason)" when there is one.
+std::string Because(const std::string& reason)
+{
+    return reason.empty() ? std::string() : " (" + reason + ")";
+}
+
+} // namespace
+
 bool TFStream::Load(const char* fileName, TSerial& object, std::string& error)
 {
     TFStream stream(fileName, std::ios::in | std::ios::binary, 0x10000);
     if (!stream.IsOpen()) {
-        error = std::string("Cannot open file <") + fileName + "> for reading.";
+        error = std::string("Cannot open file <") + fileName + "> for reading."
+            + Because(stream.FailureReason());
         return false;
     }
     try {
         object.ReadFrom(stream);
     } catch (const std::exception& e) {
-        error = std::string(e.what()) + " <" + fileName + ">";
+        // The end of the data is the usual cause of a failed read: say where it is.
+        std::string reason = stream.FailureReason();
+        if (reason.empty() && e.what() == std::string(ReadErrorMessage))
+            reason = "the file ends early, after " + std::to_string(stream.GetSize()) + " bytes";
+        error = std::string(e.what()) + " <" + fileName + ">" + Because(reason);
         return false;
     }
     if (stream.Failed()) {
-        error = std::string("Reading file <") + fileName + "> is failed.";
+        error = std::string("Reading file <") + fileName + "> is failed."
+            + Because(stream.FailureReason());
         return false;
     }
     error.clear();
@@ -162,45 +202,6 @@ bool TFStream::Save(const char* fileName, const TSerial& object, std::string& er
 
 namespace {
 
-// Creates a new, empty file beside target with a name no other file has, so the old file
-// stays untouched until the new one is complete. Answers the name, empty on failure.
-std::string CreateTemporaryBeside(const std::string& target)
-{
-    std::random_device seed;
-    std::mt19937 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".tmp-%d-%08x", int(getpid()), unsigned(random()));
-        std::string name = target + suffix;
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            // A file replacing an existing one keeps that file's permissions.
-            struct stat old;
-            if (::stat(target.c_str(), &old) == 0)
-                ::fchmod(fd, old.st_mode & 07777);
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST)
-            return std::string();
-    }
-    return std::string();
-}
-
-// The file a save replaces: the target of a symbolic link rather than the link itself.
-std::string ResolveTarget(const char* fileName)
-{
-    struct stat link;
-    if (::lstat(fileName, &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* resolved = ::realpath(fileName, nullptr)) {
-            std::string target(resolved);
-            std::free(resolved);
-            return target;
-        }
-    }
-    return fileName;
-}
-
 bool SyncFile(const std::string& name)
 {
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -211,24 +212,75 @@ bool SyncFile(const std::string& name)
     return synced;
 }
 
+// Writes the whole of `bytes` to a device or FIFO, which can be neither replaced nor sought
+// in, front to back.
+bool WriteThrough(const std::string& path, const std::vector<char>& bytes, const char* fileName,
+    std::string& error)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::string("Cannot open file <") + fileName + "> for writing."
+            + Because(std::strerror(errno));
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            error = std::string("Writing file <") + fileName + "> is failed."
+                + Because(std::strerror(written < 0 ? errno : EIO));
+            ::close(fd);
+            return false;
+        }
+        done += std::size_t(written);
+    }
+    if (::close(fd) != 0) {
+        error = std::string("Writing file <") + fileName + "> is failed."
+            + Because(std::strerror(errno));
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
 } // namespace
 
 bool TFStream::SaveWith(
     const char* fileName, const std::function<void(TBaseStream&)>& write, std::string& error)
 {
-    const std::string target = ResolveTarget(fileName);
-    const std::string temporary = CreateTemporaryBeside(target);
-    if (temporary.empty()) {
-        error = std::string("Cannot open file <") + fileName + "> for writing.";
+    OutputTarget target;
+    std::string reason;
+    if (!FindOutputTarget(fileName, target, reason)) {
+        error = std::string("Cannot open file <") + fileName + "> for writing." + Because(reason);
         return false;
     }
-    bool written = false;
+    if (!target.replace) {
+        std::vector<char> bytes;
+        TMemStream memory(bytes);
+        try {
+            write(memory);
+        } catch (const std::exception& e) {
+            error = std::string(e.what()) + " <" + fileName + ">";
+            return false;
+        }
+        return WriteThrough(target.path, bytes, fileName, error);
+    }
+
+    const std::string temporary = CreateTemporaryBeside(target, reason);
+    if (temporary.empty()) {
+        error = std::string("Cannot open file <") + fileName + "> for writing." + Because(reason);
+        return false;
+    }
+    bool complete = false;
     {
         TFStream stream(
             temporary.c_str(), std::ios::out | std::ios::trunc | std::ios::binary, 0x10000);
         if (!stream.IsOpen()) {
             std::remove(temporary.c_str());
-            error = std::string("Cannot open file <") + fileName + "> for writing.";
+            error = std::string("Cannot open file <") + fileName + "> for writing."
+                + Because(stream.FailureReason());
             return false;
         }
         try {
@@ -241,11 +293,18 @@ bool TFStream::SaveWith(
             return false;
         }
         // The last buffer is written back and closed here, so its failure is seen too.
-        written = stream.Close();
+        complete = stream.Close();
+        reason = stream.FailureReason();
     }
-    if (!written || !SyncFile(temporary) || std::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (complete) {
+        errno = 0;
+        complete = SyncFile(temporary) && std::rename(temporary.c_str(), target.path.c_str()) == 0;
+        if (!complete)
+            reason = std::strerror(errno);
+    }
+    if (!complete) {
         std::remove(temporary.c_str());
-        error = std::string("Writing file <") + fileName + "> is failed.";
+        error = std::string("Writing file <") + fileName + "> is failed." + Because(reason);
         return false;
     }
     error.clear();

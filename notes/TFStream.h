@@ -30,6 +30,9 @@ public:
     bool IsOpen() const { return File.is_open(); }
     // True once a read or write of the file failed (or the file is not open).
     bool Failed() const;
+    // Why opening, reading or writing failed, as the system says it ("No space left on
+    // device"); empty when nothing failed or the system gave no reason.
+    std::string FailureReason() const;
     int GetBufferSize() const { return int(Buffer.size()); }
 
     // Writes back the changed part of the buffer.
@@ -51,11 +54,14 @@ public:
     bool Eof() override;
 
     // Reads object from fileName. On failure answers false and error holds the message
-    // followed by " <fileName>" (or the open / read failure text); on success error is empty.
+    // followed by " <fileName>" (or the open / read failure text), and then, in parentheses,
+    // what went wrong when the message alone does not say it: the system's reason, or where
+    // the file ends. On success error is empty.
     static bool Load(const char* fileName, TSerial& object, std::string& error);
     // Writes object to fileName through a temporary file in the same folder that replaces
     // the old file only once everything was written, so a failed save leaves the old file as
-    // it was. Errors as for Load.
+    // it was. A symbolic link is followed to its target; a device or FIFO is written
+    // through, never replaced (see OutputTarget); a folder is refused. Errors as for Load.
     static bool Save(const char* fileName, const TSerial& object, std::string& error);
     // The same for any writer (a MIDI file export, for instance).
     static bool SaveWith(const char* fileName, const std::function<void(TBaseStream&)>& write,
@@ -69,4 +75,6 @@ private:
     TStreamPos Filled = 0; // valid bytes in Buffer
     TStreamPos Dirty = 0; // bytes of Buffer to write back
     bool IoFailed = false;
+    int IoError = 0; // errno of the first failure
+    void NoteFailure();
 };

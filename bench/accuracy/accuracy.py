@@ -1,15 +1,23 @@
 #!/usr/bin/python3
-"""Accuracy of tavi convert on pieces of our own.
+"""Note-onset accuracy of tavi convert on pieces of our own, beside aubionotes.
 
-Writes a few short MIDI pieces (a monophonic melody on three instruments, intervals, chords),
-renders each to audio with FluidSynth and the FluidR3 General MIDI sound font, converts the
-audio back to MIDI with `tavi convert`, and scores the note onsets against the source: a note
-counts as found when an estimated note has the same pitch and starts within 50 ms of it
-(mir_eval's transcription metrics, offsets ignored). Prints precision, recall and F1 per
-piece. This measures; it does not gate anything.
+Writes the pieces of pieces.py as MIDI files (piano, guitar, strings, winds, organ, bass and
+voice-like sounds; lines, intervals, chords, fast repeats, the wide register, soft and loud),
+renders each once with FluidSynth and the FluidR3 General MIDI sound font into a cache
+folder, and transcribes the audio three ways: `tavi convert --raw` (the plug-in's notes as
+they are), `tavi convert` (with its clean-up) and Debian's `aubionotes` (also with its
+constant delay removed: "aubio-early"). A note is found when
+a transcribed note has the same pitch and starts within 50 ms (and 100 ms) of it (mir_eval's
+note matching, offsets ignored). Counts are pooled over each set: precision, recall and F1,
+and the median onset error (transcribed minus played) per register of the played note.
 
-Run with Debian's Python (python3-mido, python3-mir-eval, python3-numpy):
-    /usr/bin/python3 bench/accuracy/accuracy.py [--tavi build/tavi] [--keep DIR]
+The pieces form a tuning set and a test set fixed beforehand (see pieces.py): tune on the
+tuning set, judge on the test set. This measures; it does not gate anything.
+
+Run with Debian's Python (python3-mido, python3-mir-eval, python3-numpy), niced:
+    nice /usr/bin/python3 bench/accuracy/accuracy.py [--tavi build/tavi] [--cache DIR]
+        [--sets tuning,test] [--methods raw,cleanup,aubionotes] [--options "--min-length 60"]
+        [--pieces] [--markdown] [--only N ...] [--check]
 """
 
 import argparse
@@ -17,144 +25,232 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
+from io import BytesIO
 
 import mido
 import mir_eval
 import numpy
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pieces as piece_list  # noqa: E402
+
 SOUND_FONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
 RATE = 44100
 TICKS = 480
 TEMPO = 500000  # 120 beats per minute: one beat is 0.5 s
-LEAD_IN = 1.0   # beats of silence before the first note
+REGISTERS = [(24, 35), (36, 47), (48, 59), (60, 71), (72, 83), (84, 107)]
+TOLERANCES = (0.05, 0.10)
+# aubionotes reports its onsets this much late on every register (the median on the tuning
+# pieces); "aubio-early" removes it, for a comparison that does not hinge on that delay.
+AUBIO_DELAY = 0.057
 
 
-def melody():
-    """A C major tune of quarters and eighths, one note at a time: (beat, beats, [keys])."""
-    tune = [(60, 1), (62, 1), (64, 1), (65, 1), (67, 2), (64, 1), (60, 1),
-            (69, 0.5), (67, 0.5), (65, 0.5), (64, 0.5), (62, 1), (55, 1),
-            (60, 1), (64, 1), (67, 1), (72, 2), (71, 1), (69, 1), (67, 2)]
-    events, beat = [], LEAD_IN
-    for key, beats in tune:
-        events.append((beat, beats * 0.9, [key]))
-        beat += beats
-    return events
-
-
-def intervals():
-    """Two notes at once: thirds, fourths, fifths, sixths and octaves over several roots."""
-    pairs = [(48, 52), (50, 55), (52, 59), (53, 62), (55, 67), (57, 60),
-             (59, 64), (60, 67), (62, 71), (64, 76), (65, 69), (67, 72)]
-    return [(LEAD_IN + 1.5 * i, 1.2, list(p)) for i, p in enumerate(pairs)]
-
-
-def chords():
-    """Triads and seventh chords in close position."""
-    shapes = [(48, 52, 55), (53, 57, 60), (55, 59, 62), (57, 60, 64),
-              (50, 53, 57), (55, 59, 62, 65), (48, 52, 55, 60), (52, 55, 59)]
-    return [(LEAD_IN + 2.0 * i, 1.7, list(c)) for i, c in enumerate(shapes)]
-
-
-PIECES = [
-    ("melody, piano", 0, melody),
-    ("melody, flute", 73, melody),
-    ("melody, violin", 40, melody),
-    ("intervals, piano", 0, intervals),
-    ("chords, piano", 0, chords),
-    ("chords, organ", 19, chords),
-]
-
-
-def write_midi(path, program, events):
-    """Writes the events as a one-track MIDI file; answers the reference notes in seconds."""
+def midi_bytes(program, events):
+    """The events as a one-track MIDI file (bytes) and the reference notes in seconds."""
     seconds = TEMPO / 1e6
-    messages = [(0, mido.Message("program_change", program=program, channel=0))]
+    messages = [(0, 0, mido.Message("program_change", program=program, channel=0))]
     reference = []
-    for beat, beats, keys in events:
+    for beat, beats, keys, velocity in events:
         on, off = round(beat * TICKS), round((beat + beats) * TICKS)
         for key in keys:
-            messages.append((on, mido.Message("note_on", note=key, velocity=90, channel=0)))
-            messages.append((off, mido.Message("note_off", note=key, velocity=0, channel=0)))
+            # At equal times note-offs go first, so a repeated key is never cut.
+            messages.append((on, 1, mido.Message("note_on", note=key, velocity=velocity)))
+            messages.append((off, 0, mido.Message("note_off", note=key, velocity=0)))
             reference.append((beat * seconds, (beat + beats) * seconds, key))
-    # At equal times note-offs go first, so a repeated key is never cut.
-    messages.sort(key=lambda m: (m[0], m[1].type != "note_off"))
+    messages.sort(key=lambda m: (m[0], m[1]))
     track = mido.MidiTrack([mido.MetaMessage("set_tempo", tempo=TEMPO, time=0)])
     now = 0
-    for tick, message in messages:
+    for tick, _, message in messages:
         track.append(message.copy(time=tick - now))
         now = tick
     track.append(mido.MetaMessage("end_of_track", time=TICKS * 4))
     midi = mido.MidiFile(ticks_per_beat=TICKS)
     midi.tracks.append(track)
-    midi.save(path)
-    return reference
+    buffer = BytesIO()
+    midi.save(file=buffer)
+    return buffer.getvalue(), reference
 
 
-def read_notes(path):
-    """The notes of a MIDI file as (onset s, offset s, key), tempo map applied."""
-    notes, sounding, now = [], {}, 0.0
-    for message in mido.MidiFile(path):
-        now += message.time
-        if message.type == "note_on" and message.velocity > 0:
-            sounding[(message.channel, message.note)] = now
-        elif message.type in ("note_on", "note_off"):
-            start = sounding.pop((message.channel, message.note), None)
-            if start is not None:
-                notes.append((start, now, message.note))
+def render(cache, index, program, events):
+    """Renders the piece into the cache unless the same MIDI was rendered before."""
+    data, reference = midi_bytes(program, events)
+    source = os.path.join(cache, f"piece{index:02d}.mid")
+    audio = os.path.join(cache, f"piece{index:02d}.wav")
+    same = os.path.exists(source) and os.path.exists(audio) and open(source, "rb").read() == data
+    if not same:
+        with open(source, "wb") as out:
+            out.write(data)
+        subprocess.run(["nice", "fluidsynth", "-ni", "-q", "-R", "0", "-C", "0", "-g", "0.6",
+                        "-r", str(RATE), "-F", audio + ".part", SOUND_FONT, source],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.replace(audio + ".part", audio)
+        stale = audio + ".aubionotes"
+        if os.path.exists(stale):
+            os.remove(stale)
+    return audio, reference
+
+
+def tavi_notes(tavi, audio, options):
+    out = subprocess.run(["nice", tavi, "convert", audio, "--csv"] + options, check=True,
+                         capture_output=True, text=True).stdout
+    notes = []
+    for row in out.splitlines()[1:]:
+        onset, offset, key = row.split(",")[:3]
+        notes.append((float(onset), float(offset), int(key)))
+    return notes
+
+
+def aubio_notes(audio):
+    """aubionotes' notes (its defaults), cached beside the audio."""
+    cached = audio + ".aubionotes"
+    if not os.path.exists(cached):
+        out = subprocess.run(["nice", "aubionotes", "-i", audio], check=True,
+                             capture_output=True, text=True).stdout
+        with open(cached, "w") as f:
+            f.write(out)
+    notes = []
+    for row in open(cached).read().splitlines():
+        fields = row.split()
+        if len(fields) == 3:
+            key, onset, offset = (float(x) for x in fields)
+            notes.append((onset, offset, int(round(key))))
     return notes
 
 
 def as_arrays(notes):
     if not notes:
         return numpy.zeros((0, 2)), numpy.zeros(0)
-    intervals_ = numpy.array([[on, max(off, on + 1e-3)] for on, off, _ in notes])
+    spans = numpy.array([[on, max(off, on + 1e-3)] for on, off, _ in notes])
     pitches = numpy.array([mir_eval.util.midi_to_hz(key) for _, _, key in notes])
-    return intervals_, pitches
+    return spans, pitches
+
+
+class Score:
+    """Counts pooled over pieces."""
+
+    def __init__(self):
+        self.reference = 0
+        self.estimated = 0
+        self.found = {t: 0 for t in TOLERANCES}
+        self.errors = {r: [] for r in REGISTERS}
+
+    def add(self, reference, estimate):
+        ref_i, ref_p = as_arrays(reference)
+        est_i, est_p = as_arrays(estimate)
+        self.reference += len(reference)
+        self.estimated += len(estimate)
+        for tolerance in TOLERANCES:
+            pairs = mir_eval.transcription.match_notes(
+                ref_i, ref_p, est_i, est_p, onset_tolerance=tolerance, offset_ratio=None)
+            self.found[tolerance] += len(pairs)
+            if tolerance == max(TOLERANCES):
+                for r, e in pairs:
+                    key = reference[r][2]
+                    for register in REGISTERS:
+                        if register[0] <= key <= register[1]:
+                            self.errors[register].append(estimate[e][0] - reference[r][0])
+
+    def prf(self, tolerance):
+        found = self.found[tolerance]
+        precision = found / self.estimated if self.estimated else 0.0
+        recall = found / self.reference if self.reference else 0.0
+        f1 = 2 * precision * recall / (precision + recall) if precision + recall else 0.0
+        return precision, recall, f1
+
+    def median_ms(self, register):
+        errors = self.errors[register]
+        return (1000 * float(numpy.median(errors)), len(errors)) if errors else (None, 0)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     parser.add_argument("--tavi", default=os.path.join(root, "build", "tavi"))
-    parser.add_argument("--keep", help="keep the MIDI and audio files in this folder")
+    parser.add_argument("--cache", default=os.path.join(root, "build", "accuracy-cache"),
+                        help="where the rendered pieces are kept between runs")
+    parser.add_argument("--sets", default="tuning,test")
+    parser.add_argument("--methods", default="raw,cleanup,aubionotes,aubio-early")
+    parser.add_argument("--options", default="", help="extra options for the clean-up run")
+    parser.add_argument("--only", type=int, nargs="*", help="piece numbers to run")
+    parser.add_argument("--pieces", action="store_true", help="also print F1 per piece")
+    parser.add_argument("--markdown", action="store_true", help="print tables as Markdown")
+    parser.add_argument("--check", action="store_true",
+                        help="exit 1 unless the clean-up's F1 beats --raw's at 50 and 100 ms")
     args = parser.parse_args()
     for need, what in ((args.tavi, "tavi (build first)"), (SOUND_FONT, "fluid-soundfont-gm")):
         if not os.path.exists(need):
             sys.exit(f"accuracy: {need} is missing: {what}")
-    if not shutil.which("fluidsynth"):
-        sys.exit("accuracy: fluidsynth is missing")
+    sets = args.sets.split(",")
+    methods = args.methods.split(",")
+    needed = ["fluidsynth"] + (["aubionotes"] if any(m.startswith("aubio") for m in methods) else [])
+    for program in needed:
+        if not shutil.which(program):
+            sys.exit(f"accuracy: {program} is missing (fluidsynth, aubio-tools)")
+    os.makedirs(args.cache, exist_ok=True)
+    runs = {"raw": lambda a: tavi_notes(args.tavi, a, ["--raw"]),
+            "cleanup": lambda a: tavi_notes(args.tavi, a, args.options.split()),
+            "aubionotes": aubio_notes,
+            "aubio-early": lambda a: [(on - AUBIO_DELAY, off, key) for on, off, key in aubio_notes(a)]}
+    scores = {(s, m): Score() for s in sets for m in methods}
+    per_piece = []
+    for index, (name, which, program, events) in enumerate(piece_list.pieces()):
+        if which not in sets or (args.only and index not in args.only):
+            continue
+        audio, reference = render(args.cache, index, program, events)
+        row = [index, name, which, len(reference)]
+        for method in methods:
+            estimate = runs[method](audio)
+            scores[(which, method)].add(reference, estimate)
+            single = Score()
+            single.add(reference, estimate)
+            row.append(single.prf(0.05)[2])
+        per_piece.append(row)
 
-    folder = args.keep or tempfile.mkdtemp(prefix="tavi-accuracy-")
-    os.makedirs(folder, exist_ok=True)
-    rows = []
-    try:
-        for index, (name, program, make) in enumerate(PIECES):
-            source = os.path.join(folder, f"piece{index}.mid")
-            audio = os.path.join(folder, f"piece{index}.wav")
-            result = os.path.join(folder, f"piece{index}-tavi.mid")
-            reference = write_midi(source, program, make())
-            subprocess.run(["fluidsynth", "-ni", "-q", "-R", "0", "-C", "0", "-g", "0.6",
-                            "-r", str(RATE), "-F", audio, SOUND_FONT, source],
-                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            subprocess.run([args.tavi, "convert", audio, "-o", result], check=True,
-                           stdout=subprocess.DEVNULL)
-            estimate = read_notes(result)
-            ref_i, ref_p = as_arrays(reference)
-            est_i, est_p = as_arrays(estimate)
-            precision, recall, f1, _ = mir_eval.transcription.precision_recall_f1_overlap(
-                ref_i, ref_p, est_i, est_p, onset_tolerance=0.05, offset_ratio=None)
-            rows.append((name, len(reference), len(estimate), precision, recall, f1))
-    finally:
-        if not args.keep:
-            shutil.rmtree(folder, ignore_errors=True)
+    if args.pieces:
+        print(f"{'#':>2} {'piece':<26} {'set':<6} {'notes':>5} "
+              + " ".join(f"{m + ' F1':>14}" for m in methods))
+        for index, name, which, count, *f1 in per_piece:
+            print(f"{index:>2} {name:<26} {which:<6} {count:>5} "
+                  + " ".join(f"{f:>14.3f}" for f in f1))
+        print()
 
-    print("Onsets within 50 ms, same pitch (mir_eval); FluidR3 GM, 44.1 kHz, default parameters")
-    print(f"{'piece':<18} {'notes':>5} {'found':>5} {'precision':>9} {'recall':>7} {'F1':>6}")
-    for name, n_ref, n_est, p, r, f in rows:
-        print(f"{name:<18} {n_ref:>5} {n_est:>5} {p:>9.3f} {r:>7.3f} {f:>6.3f}")
-    mean = numpy.mean([row[5] for row in rows])
-    print(f"{'mean F1':<18} {'':>5} {'':>5} {'':>9} {'':>7} {mean:>6.3f}")
+    def line(cells):
+        if args.markdown:
+            return "| " + " | ".join(cells) + " |"
+        return "  ".join(cells)
+
+    print(line(["set", "method", "notes", "found", "P@50", "R@50", "F1@50", "P@100", "R@100",
+                "F1@100"]))
+    if args.markdown:
+        print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for s in sets:
+        for m in methods:
+            score = scores[(s, m)]
+            p50, r50, f50 = score.prf(0.05)
+            p100, r100, f100 = score.prf(0.10)
+            print(line([f"{s:<6}", f"{m:<10}", f"{score.reference:>5}", f"{score.estimated:>5}",
+                        f"{p50:.3f}", f"{r50:.3f}", f"{f50:.3f}", f"{p100:.3f}", f"{r100:.3f}",
+                        f"{f100:.3f}"]))
+    print()
+    print("Median onset error in ms (transcribed minus played, notes found within 100 ms):")
+    print(line(["set", "method"] + [f"{lo}-{hi}" for lo, hi in REGISTERS]))
+    if args.markdown:
+        print("|---|---|" + "---:|" * len(REGISTERS))
+    for s in sets:
+        for m in methods:
+            cells = []
+            for register in REGISTERS:
+                median, count = scores[(s, m)].median_ms(register)
+                cells.append("-" if median is None else f"{median:+.0f} ({count})")
+            print(line([f"{s:<6}", f"{m:<10}"] + cells))
+
+    if args.check:
+        for s in sets:
+            raw, clean = scores[(s, "raw")], scores[(s, "cleanup")]
+            for tolerance in TOLERANCES:
+                if clean.prf(tolerance)[2] <= raw.prf(tolerance)[2]:
+                    sys.exit(f"accuracy: the clean-up does not beat --raw on the {s} pieces "
+                             f"within {1000 * tolerance:.0f} ms")
 
 
 if __name__ == "__main__":

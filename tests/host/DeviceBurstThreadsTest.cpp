@@ -124,7 +124,7 @@ TEST_F(DeviceBurst, EveryNoteOnAndNoteOffOfALongFileReachesTheDeviceInOrder)
     const std::string tones = writeFastTones(folder, 700);
     TMidiReceiver synth("synth", { "in" });
     const tavi::test::ProgramRun run
-        = runTavi({ "convert", tones, "--csv", "--midi-device", "synth:in" });
+        = runTavi({ "convert", tones, "--csv", "--raw", "--midi-device", "synth:in" });
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.err.find("stopped taking notes"), std::string::npos) << run.err;
     const std::vector<int> expected = csvKeys(run.out);

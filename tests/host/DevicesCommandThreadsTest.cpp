@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <thread>
 
 using tavi::test::runTavi;
 using tavi::test::ScratchFolder;
@@ -85,26 +86,68 @@ TEST_F(DevicesCommand, RunAndConvertPlayOnTheDeviceGivenByNameOrNumber)
     }
 }
 
-TEST_F(DevicesCommand, AnUnknownDeviceOrNoServerIsAUsageError)
+TEST_F(DevicesCommand, AnUnknownDeviceOrNoServerFailsWithOneLine)
 {
     ScratchFolder folder;
     const std::string melody = writeMelody(folder, { 69 }, 0.1);
     TMidiReceiver synth("synth", { "in" });
-    for (const std::string device : { "synth:out", "1", "" }) {
-        const tavi::test::ProgramRun run = runTavi({ "run", melody, "--midi-device", device });
-        EXPECT_EQ(run.exitStatus, 2) << device;
-        EXPECT_NE(run.err.find("MIDI device"), std::string::npos) << run.err;
+    // A device that is not there is like a missing file (1); an empty name is a wrong
+    // command line (2).
+    const struct {
+        std::string device;
+        int status;
+    } cases[] = { { "synth:out", 1 }, { "1", 1 }, { "", 2 } };
+    for (const auto& c : cases) {
+        for (const std::vector<std::string>& command :
+            { std::vector<std::string> { "run", melody }, { "convert", melody, "--csv" } }) {
+            std::vector<std::string> args = command;
+            args.insert(args.end(), { "--midi-device", c.device });
+            const tavi::test::ProgramRun run = runTavi(args);
+            EXPECT_EQ(run.exitStatus, c.status) << command[0] << " " << c.device << "\n" << run.err;
+            EXPECT_NE(run.err.find("device"), std::string::npos) << run.err;
+        }
     }
 
+    // Without a server: our one line on stderr, none of libjack's, and nothing on stdout
+    // that a script would take for a device.
     const std::string server = std::getenv("JACK_DEFAULT_SERVER");
     ::setenv("JACK_DEFAULT_SERVER", "tavi-test-nobody", 1);
     const tavi::test::ProgramRun devices = runTavi({ "devices" });
     const tavi::test::ProgramRun play = runTavi({ "run", melody, "--midi-device", "0" });
     ::setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
     EXPECT_EQ(devices.exitStatus, 0);
-    EXPECT_NE(devices.out.find("No MIDI devices"), std::string::npos) << devices.out;
-    EXPECT_EQ(play.exitStatus, 2);
-    EXPECT_NE(play.err.find("is a JACK server running?"), std::string::npos) << play.err;
+    EXPECT_EQ(devices.out, "");
+    EXPECT_EQ(devices.err,
+        "tavi devices: no MIDI devices: no JACK server is running, or no JACK client has a MIDI "
+        "input\n");
+    EXPECT_EQ(play.exitStatus, 1);
+    EXPECT_EQ(play.err,
+        "tavi run: no MIDI device '0': there are none (is a JACK server running? see tavi "
+        "devices)\n");
+}
+
+TEST_F(DevicesCommand, AServerThatDiesWhilePlayingIsReported)
+{
+    ScratchFolder folder;
+    const std::string melody = writeMelody(folder, { 60, 64, 67, 72, 76, 79 }, 0.5);
+    tavi::test::ProgramRun run;
+    {
+        TMidiReceiver synth("synth", { "in" });
+        std::thread convert([&] {
+            run = runTavi(
+                { "convert", melody, "--csv", "--midi-device", "synth:in", "--realtime" });
+        });
+        // Stop the server once the first note was played, a second into three; the next
+        // test starts another.
+        synth.waitForEvents(2);
+        tavi::test::stopSharedJackServer();
+        convert.join();
+    }
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.err.find("tavi: MIDI device synth:in went away while playing"), std::string::npos)
+        << run.err;
+    // The notes themselves are all in the output.
+    EXPECT_NE(run.out.find(",79,"), std::string::npos) << run.out;
 }
 
 } // namespace

@@ -45,10 +45,10 @@ std::string slurp(const std::filesystem::path& path)
 } // namespace
 
 ProgramRun runTavi(const std::vector<std::string>& args,
-    const std::vector<std::string>& environment)
+    const std::vector<std::string>& environment, const std::string& stdoutPath)
 {
     ScratchFolder capture;
-    const std::string outPath = (capture / "out").string();
+    const std::string outPath = stdoutPath.empty() ? (capture / "out").string() : stdoutPath;
     const std::string errPath = (capture / "err").string();
     const pid_t child = ::fork();
     if (child < 0)
@@ -74,7 +74,7 @@ ProgramRun runTavi(const std::vector<std::string>& args,
     ::waitpid(child, &status, 0);
     ProgramRun run;
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = slurp(outPath);
+    run.out = stdoutPath.empty() ? slurp(outPath) : std::string();
     run.err = slurp(errPath);
     return run;
 }

@@ -20,9 +20,10 @@ struct ProgramRun {
 };
 
 // Runs tavi with args (no shell involved) and collects its output. environment holds
-// "NAME=VALUE" settings added to the child's environment.
+// "NAME=VALUE" settings added to the child's environment. With stdoutPath, stdout goes to that
+// file (or device) instead, and out stays empty.
 ProgramRun runTavi(const std::vector<std::string>& args,
-    const std::vector<std::string>& environment = {});
+    const std::vector<std::string>& environment = {}, const std::string& stdoutPath = "");
 
 // A fresh folder for one test, removed with everything in it afterwards.
 class ScratchFolder {

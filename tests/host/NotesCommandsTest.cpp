@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -55,12 +56,27 @@ TEST(NotesCommands, DumpRefusesBadFilesWithOneLine)
     const std::string bad = (folder / "bad.tnotes").string();
     std::ofstream(bad, std::ios::binary) << "TNotez";
     const std::string missing = (folder / "missing.tnotes").string();
+    const std::string cut = (folder / "cut.tnotes").string();
+    {
+        TNotes notes;
+        notes.InsertNote(0, 22050, 36, 0, 255, 1, 1);
+        std::string error;
+        ASSERT_TRUE(TFStream::Save(cut.c_str(), notes, error)) << error;
+        std::filesystem::resize_file(cut, 40);
+    }
     struct Row {
         std::string path;
         std::string message;
     };
+    // The message of the notes format, and then what went wrong.
     for (const Row& row : { Row { bad, "Unknown data format signature <" + bad + ">" },
-             Row { missing, "Cannot open file <" + missing + "> for reading." } }) {
+             Row { missing,
+                 "Cannot open file <" + missing + "> for reading. (No such file or directory)" },
+             Row { folder.path.string(),
+                 "Can't read byte from stream. <" + folder.path.string() + "> (Is a directory)" },
+             Row { cut,
+                 "Can't read byte from stream. <" + cut
+                     + "> (the file ends early, after 40 bytes)" } }) {
         const ProgramRun run = runTavi({ "notes-dump", row.path });
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_EQ(run.err, "tavi notes-dump: " + row.message + "\n");

@@ -74,6 +74,30 @@ TEST(NotesToMidiCommand, WritesAFileThatMidicsvAndMidoRead)
     EXPECT_EQ(mido.find("\t67\t"), std::string::npos) << "the skipped note was written";
 }
 
+TEST(NotesToMidiCommand, ATimeSignatureReadersRefuseIsWrittenAsFourFour)
+{
+    ScratchFolder folder;
+    for (const int power : { 31, 255 }) {
+        TNotes notes;
+        notes.DenominatorPower = static_cast<std::uint8_t>(power);
+        notes.InsertNote(0, 22050, 36, 0, 255, 1, 1);
+        const std::string input = (folder / "odd.tnotes").string();
+        const std::string output = (folder / "odd.mid").string();
+        std::string error;
+        ASSERT_TRUE(TFStream::Save(input.c_str(), notes, error)) << error;
+        const ProgramRun run = runTavi({ "notes-to-midi", input, output });
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        int status = -1;
+        const std::string csv = runReader("midicsv '" + output + "' 2>&1", status);
+        EXPECT_NE(csv.find("Time_signature, 4, 2, 24, 8"), std::string::npos) << power << csv;
+        const std::string mido
+            = runReader("/usr/bin/python3 " TAVI_SOURCE_DIR "/tests/midifile/read_midi.py '"
+                    + output + "' 2>&1",
+                status);
+        EXPECT_EQ(status, 0) << power << mido;
+    }
+}
+
 TEST(NotesToMidiCommand, AnUnreadableNotesFileLeavesNoMidiFile)
 {
     ScratchFolder folder;
@@ -101,7 +125,9 @@ TEST(NotesToMidiCommand, AnUnwritableTargetIsReported)
     const std::string output = (folder / "missing" / "out.mid").string();
     const ProgramRun run = runTavi({ "notes-to-midi", input, output });
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "tavi notes-to-midi: Cannot open file <" + output + "> for writing.\n");
+    EXPECT_EQ(run.err,
+        "tavi notes-to-midi: Cannot open file <" + output
+            + "> for writing. (No such file or directory)\n");
 }
 
 } // namespace

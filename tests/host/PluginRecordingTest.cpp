@@ -23,7 +23,8 @@ TEST(PluginRecording, ConvertWritesThePluginsOwnRecordingBesideTheHostsFile)
     ScratchFolder folder;
     const std::string hostFile = (folder / "host.mid").string();
     const std::string recording = (folder / "rec.mid").string();
-    ProgramRun run = runTavi({ "convert", exampleAudio(), "-o", hostFile, "--record", recording });
+    ProgramRun run
+        = runTavi({ "convert", exampleAudio(), "-o", hostFile, "--raw", "--record", recording });
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(contains(run.out, "Plug-in recording written: " + recording)) << run.out;
 

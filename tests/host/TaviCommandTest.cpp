@@ -109,8 +109,10 @@ TEST(TaviCommand, RunSetsParametersFromText)
     const ProgramRun good = runTavi({ "run", exampleAudio(), "--set", "1=-20", "--set=2=64" });
     EXPECT_EQ(good.exitStatus, 0) << good.err;
     const ProgramRun refused = runTavi({ "run", exampleAudio(), "--set", "1=5" });
-    EXPECT_EQ(refused.exitStatus, 1);
-    EXPECT_NE(refused.err.find("parameter 1 refused the value '5'"), std::string::npos)
+    // A value the plug-in refuses is a wrong command line, as in tavi convert.
+    EXPECT_EQ(refused.exitStatus, 2);
+    EXPECT_NE(
+        refused.err.find("parameter 1 (\"Sensitivity\") refused the value '5'"), std::string::npos)
         << refused.err;
 }
 

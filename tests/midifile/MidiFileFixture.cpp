@@ -162,6 +162,9 @@ std::string trackProblem(SmfReader& r)
                 return "tempo of length " + std::to_string(length) + where;
             } else if (type == 0x58 && length != 4) {
                 return "time signature of length " + std::to_string(length) + where;
+            } else if (type == 0x58 && (r.bytes[data] == 0 || r.bytes[data + 1] > 7)) {
+                // A numerator of 0 or a denominator beyond 2^7 (a 128th note).
+                return "bad time signature" + where;
             } else if (type == 0x59) {
                 const int sharps = static_cast<signed char>(r.bytes[data]);
                 if (length != 2 || sharps < -7 || sharps > 7 || r.bytes[data + 1] > 1)

@@ -87,6 +87,8 @@ TEST(MidiValidity, TheCheckerRefusesBrokenFiles)
         { "five-byte delay", hexBytes("FF FF FF FF 7F 90 3C 7F") },
         { "running status", hexBytes("00 90 3C 7F 00 3E 7F") },
         { "cut event", hexBytes("00 90 3C") },
+        { "time signature 4/2^31", hexBytes("00 FF 58 04 04 1F 18 08") },
+        { "time signature 0/4", hexBytes("00 FF 58 04 00 02 18 08") },
     };
     for (const auto& b : broken)
         EXPECT_NE(smfProblem(fileWithTrack(b.events)), "") << b.what;

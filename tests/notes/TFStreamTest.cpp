@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -152,13 +154,13 @@ TEST_F(TFStreamFiles, LoadAndSaveReportFailuresWithTheFileName)
 
     const std::string missing = Path("missing");
     EXPECT_FALSE(TFStream::Load(missing.c_str(), read, error));
-    EXPECT_EQ(error, "Cannot open file <" + missing + "> for reading.");
+    EXPECT_EQ(error, "Cannot open file <" + missing + "> for reading. (No such file or directory)");
     Pattern shorter(10, false);
     EXPECT_FALSE(TFStream::Load(Path("p").c_str(), shorter, error));
     EXPECT_EQ(error, "Invalid data format <" + Path("p") + ">");
     const std::string nowhere = Path("no/such/dir/file");
     EXPECT_FALSE(TFStream::Save(nowhere.c_str(), pattern, error));
-    EXPECT_EQ(error, "Cannot open file <" + nowhere + "> for writing.");
+    EXPECT_EQ(error, "Cannot open file <" + nowhere + "> for writing. (No such file or directory)");
 }
 
 TEST_F(TFStreamFiles, AFailedSaveLeavesTheOldFileAsItWas)
@@ -199,6 +201,111 @@ TEST_F(TFStreamFiles, SaveWithTakesAnyWriter)
     ASSERT_TRUE(TFStream::SaveWith(
         Path("w").c_str(), [](TBaseStream& s) { s << std::uint32_t(0x4D546864); }, error));
     EXPECT_EQ(Contents(Path("w")), "MThd");
+}
+
+TEST_F(TFStreamFiles, SavingThroughADanglingLinkCreatesItsTargetAndKeepsTheLink)
+{
+    const std::string link = Path("link");
+    fs::create_symlink("target", link);
+    std::string error;
+    ASSERT_TRUE(TFStream::Save(link.c_str(), Pattern(2, false), error)) << error;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Contents(Path("target")), std::string("\0\1", 2));
+}
+
+TEST_F(TFStreamFiles, SavingOverAFolderIsRefusedWithTheReason)
+{
+    const std::string folder = Path("folder");
+    fs::create_directory(folder);
+    std::string error;
+    EXPECT_FALSE(TFStream::Save(folder.c_str(), Pattern(2, false), error));
+    EXPECT_EQ(error, "Cannot open file <" + folder + "> for writing. (Is a directory)");
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(FilesInDir(), 1);
+}
+
+TEST_F(TFStreamFiles, SavingWritesThroughAFifoAndLeavesIt)
+{
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    // A reader that is already there: the save opens the FIFO without waiting, and the
+    // bytes wait in the pipe.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string error;
+    EXPECT_TRUE(TFStream::Save(fifo.c_str(), Pattern(3, false), error)) << error;
+    char bytes[8] = {};
+    EXPECT_EQ(::read(reader, bytes, sizeof bytes), 3);
+    ::close(reader);
+    EXPECT_EQ(std::string(bytes, 3), std::string("\0\1\2", 3));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(FilesInDir(), 1);
+}
+
+TEST_F(TFStreamFiles, SavingToAPipeByItsDescriptorNameWritesIntoThePipe)
+{
+    // What a shell hands over for ">(command)": /dev/fd/N, a link only the system can follow.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string name = "/dev/fd/" + std::to_string(fds[1]);
+    std::string error;
+    EXPECT_TRUE(TFStream::Save(name.c_str(), Pattern(3, false), error)) << error;
+    ::close(fds[1]);
+    char bytes[8] = {};
+    EXPECT_EQ(::read(fds[0], bytes, sizeof bytes), 3);
+    ::close(fds[0]);
+    EXPECT_EQ(std::string(bytes, 3), std::string("\0\1\2", 3));
+}
+
+TEST_F(TFStreamFiles, SavingWritesThroughADeviceAndNeverReplacesIt)
+{
+    // Device nodes of our own (the null and the always-full device), so that nothing in
+    // /dev is at stake whatever the code does.
+    const std::string null = Path("null");
+    const std::string full = Path("full");
+    if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0
+        || ::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "making device nodes needs root";
+    std::string error;
+    EXPECT_TRUE(TFStream::Save(null.c_str(), Pattern(3, false), error)) << error;
+    EXPECT_FALSE(TFStream::Save(full.c_str(), Pattern(3, false), error));
+    EXPECT_EQ(error, "Writing file <" + full + "> is failed. (No space left on device)");
+    for (const std::string& device : { null, full })
+        EXPECT_TRUE(fs::is_character_file(device)) << device;
+    EXPECT_EQ(FilesInDir(), 2);
+}
+
+// Reads `count` bytes one by one, as the notes format reads its fields.
+class ByteFields : public TSerial {
+public:
+    explicit ByteFields(int count)
+        : count(count)
+    { }
+    void ReadFrom(TBaseStream& stream) override
+    {
+        std::uint8_t b = 0;
+        for (int i = 0; i < count; ++i)
+            stream >> b;
+    }
+    void WriteTo(TBaseStream& stream) const override
+    {
+        for (int i = 0; i < count; ++i)
+            stream << std::uint8_t(i);
+    }
+    int count;
+};
+
+TEST_F(TFStreamFiles, LoadSaysWhatWentWrong)
+{
+    std::string error;
+    ASSERT_TRUE(TFStream::Save(Path("p").c_str(), ByteFields(1000), error)) << error;
+    fs::resize_file(Path("p"), 700);
+    ByteFields read(1000);
+    EXPECT_FALSE(TFStream::Load(Path("p").c_str(), read, error));
+    EXPECT_EQ(error,
+        "Can't read byte from stream. <" + Path("p") + "> (the file ends early, after 700 bytes)");
+    EXPECT_FALSE(TFStream::Load(dir.c_str(), read, error));
+    EXPECT_EQ(error, "Can't read byte from stream. <" + dir.string() + "> (Is a directory)");
 }
 
 } // namespace

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// A transcribed note as the clean-up sees it: dated in samples of the recording.
+struct CleanNote {
+    std::int64_t begin = 0;
+    std::int64_t end = 0;
+    int key = 0; // MIDI key
+    int velocity = 100; // 1..127
+    int channel = 1;
+    int program = 255; // 255: none
+};
+
+// The rules of the clean-up and their settings. A rule whose value is 0 (or `false`) is off.
+struct CleanupSettings {
+    // harmonic ghosts: a note at a harmonic interval (+12, +19, +24, +28, +31, +34, +36, +38,
+    // +40, +43 semitones) above a note that sounds at its start goes unless its level at the
+    // start is more than `ghostMarginDb` above that note's (6 dB more when it lies within
+    // that note and is shorter). The detector's ghosts are often as loud as the tone they
+    // come from, so the margin is positive.
+    bool ghosts = true;
+    double ghostMarginDb = 15.0;
+    // minimum length: notes shorter than this go.
+    double minLengthMs = 160.0;
+    // onset correction: each note's onset moves by the shift measured for its register
+    // (see onsetShiftMs), times this factor.
+    double onsetCorrection = 1.0;
+    // re-attack: a note splits where its own level rises again by at least this much within a
+    // few frames after a dip (a new strike of the same key).
+    double reattackDb = 6.0;
+    // velocity: each note's velocity from the level at its onset, the loudest note of the
+    // file getting `maxVelocity`; off: the notes keep the velocity the detector sent.
+    bool levelVelocities = true;
+    int maxVelocity = 127;
+    // The level range (dB below the loudest onset) that spans velocity maxVelocity down to 1.
+    double velocityRangeDb = 40.0;
+};

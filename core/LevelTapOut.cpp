@@ -1,0 +1,33 @@
+#include "core/LevelTapOut.h"
+
+#include "engine/TRealTimeTS107.h"
+#include "routing/TNoteRecorder.h"
+#include "routing/TVSTMIDIOut.h"
+
+#include <algorithm>
+
+TLevelTapOut::TLevelTapOut(
+    const TaviLevelTap& tap, const TRealTimeTS107* detector, const TVSTMIDIOut* hostOut) noexcept
+    : tap(tap)
+    , detector(detector)
+    , hostOut(hostOut)
+{ }
+
+void TLevelTapOut::process() noexcept
+{
+    const TNoteRecorder* r = recorder;
+    if (!r || !tap.frame || !hostOut || !r->noteLevel || !r->noteState || !detector)
+        return;
+    const int count = std::min({ r->noteCount, detector->NotesCount, kMaxNotes });
+    // The latencies follow the selectivity (and the rate, fixed while frames run).
+    const float selectivity = detector->Selectivity.load(std::memory_order_relaxed);
+    if (selectivity != latencySelectivity || count != latencyCount) {
+        for (int note = 0; note < count; ++note)
+            latency[note] = r->GetNoteLatency(note);
+        latencySelectivity = selectivity;
+        latencyCount = count;
+    }
+    const TaviLevelFrame frame { hostOut->getNoteOffset(), count, r->noteLevel,
+        detector->Energy.Data(), r->noteState, latency };
+    tap.frame(tap.context, frame);
+}

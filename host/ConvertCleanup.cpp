@@ -1,0 +1,218 @@
+#include "host/ConvertCleanup.h"
+
+#include "cleanup/NoteCleanup.h"
+#include "host/AudioFile.h"
+#include "host/AudioToMidi.h"
+#include "host/CommandLine.h"
+#include "host/HostError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <sndfile.h>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// A decimal number in [minimum, maximum] that is the whole text, or "off" (0) where allowed.
+double numberOption(const CommandLine& line, const std::string& option, double fallback,
+    double minimum, double maximum, bool offAllowed)
+{
+    if (!line.has(option))
+        return fallback;
+    const std::string text = line.value(option);
+    if (offAllowed && text == "off")
+        return 0.0;
+    char* end = nullptr;
+    errno = 0;
+    const double number = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(number)
+        || number < minimum || number > maximum) {
+        char range[96];
+        std::snprintf(range, sizeof range, "a number from %g to %g%s", minimum, maximum,
+            offAllowed ? " or off" : "");
+        throw UsageError("option --" + option + " needs " + range + ", not '" + text + "'");
+    }
+    return number;
+}
+
+// The largest magnitude among n samples; NaNs count as 0. Four lanes at a time where SSE
+// is there (a float maximum the compiler does not vectorise by itself).
+float largestMagnitude(const float* samples, std::size_t n)
+{
+    std::size_t i = 0;
+    float largest = 0.0f;
+#if defined(__SSE2__)
+    const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 lanes = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4)
+        lanes = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(samples + i), signless), lanes);
+    float four[4];
+    _mm_storeu_ps(four, lanes);
+    largest = std::max({ four[0], four[1], four[2], four[3] });
+#endif
+    for (; i < n; ++i) {
+        const float magnitude = std::fabs(samples[i]);
+        largest = magnitude > largest ? magnitude : largest;
+    }
+    return largest;
+}
+
+} // namespace
+
+const char* const kCleanupHelp
+    = R"(Clean-up (on unless --raw; in this order; each rule but the velocity range takes "off"):
+  --raw                 write the plug-in's notes exactly as it sent them: no clean-up, and
+                        every note has the velocity of --velocity (default 100)
+  --normalize DB        input level: bring the recording's loudest sample to DB dBFS (-40 to
+                        0; raising it by 40 dB at most) before the plug-in hears it (also for
+                        --record and --midi-device), so that --sensitivity counts from the
+                        loudest sound of the recording (default -1)
+  --reattack DB         re-attack: split a note where the level of its key dips and rises
+                        again by DB within 40 ms, a new strike of the same key (default 6)
+  --ghosts DB           harmonic ghosts: drop a note 12, 19, 24, 28, 31, 34, 36, 38, 40 or 43
+                        semitones above a note that sounds at its start (or starts up to
+                        200 ms after it) unless it is more than DB louder than that note, or
+                        DB + 6 when it lies within that note and is shorter (default 15)
+  --min-length MS       minimum length: drop notes shorter than MS ms (default 160; lower it
+                        for fast passages)
+  --onset-correction F  onset correction: move each onset by the shift measured for its
+                        register, times F: the plug-in hears low notes late (about 88 ms
+                        earlier at MIDI 36, 44 at 48, 22 at 54, under 12 ms from 65 up)
+                        (default 1)
+  --max-velocity V      velocities follow the level of each note's key at its onset: the
+                        loudest note of the file gets V, one --velocity-range quieter gets 1
+                        (default 127); --velocity V instead gives every note the velocity V
+  --velocity-range DB   the level range that --max-velocity spans down to velocity 1, 1 to
+                        120 (default 40)
+)";
+
+const std::set<std::string>& cleanupValueOptions()
+{
+    static const std::set<std::string> names { "reattack", "min-length", "ghosts",
+        "onset-correction", "max-velocity", "velocity-range", "normalize" };
+    return names;
+}
+
+const std::set<std::string>& cleanupFlagOptions()
+{
+    static const std::set<std::string> names { "raw" };
+    return names;
+}
+
+ConvertCleanup convertCleanupFrom(const CommandLine& line)
+{
+    ConvertCleanup cleanup;
+    if (line.has("raw")) {
+        for (const std::string& option : cleanupValueOptions())
+            if (line.has(option))
+                throw UsageError("option --" + option + " is a clean-up option; --raw has none");
+        cleanup.on = false;
+        return cleanup;
+    }
+    if (line.has("velocity") && line.has("max-velocity"))
+        throw UsageError("--velocity gives every note one velocity; --max-velocity scales them "
+                         "from the audio: choose one");
+    CleanupSettings& s = cleanup.rules;
+    s.reattackDb = numberOption(line, "reattack", s.reattackDb, 0.5, 60, true);
+    s.minLengthMs = numberOption(line, "min-length", s.minLengthMs, 1, 10000, true);
+    s.ghosts = line.value("ghosts") != "off";
+    s.ghostMarginDb = numberOption(line, "ghosts", s.ghostMarginDb, -60, 60, true);
+    s.onsetCorrection = numberOption(line, "onset-correction", s.onsetCorrection, 0, 4, true);
+    s.maxVelocity = static_cast<int>(line.integer("max-velocity", s.maxVelocity, 1, 127));
+    s.velocityRangeDb = numberOption(line, "velocity-range", s.velocityRangeDb, 1, 120, false);
+    // --velocity V sets the plug-in's velocity, which every note then keeps.
+    s.levelVelocities = !line.has("velocity");
+    cleanup.normalize = line.value("normalize") != "off";
+    cleanup.peakDb = numberOption(line, "normalize", cleanup.peakDb, -40, 0, true);
+    return cleanup;
+}
+
+float normalizingGain(const std::string& path, double peakDb)
+{
+    // The peak of the loudest channel (never below that of the channels' mean, so the gain
+    // cannot clip), from the file's header when it has it. Integer samples are read as 16-bit
+    // integers, several times faster than as floats and exact to 1/32768; floating-point and
+    // compressed files as floats.
+    SF_INFO info {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) {
+        // The reader says why in the words every other command uses.
+        const AudioFileReader reader(path);
+        throw HostError(path + ": cannot read audio: " + sf_strerror(nullptr));
+    }
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    const bool integers = subtype == SF_FORMAT_PCM_S8 || subtype == SF_FORMAT_PCM_U8
+        || subtype == SF_FORMAT_PCM_16 || subtype == SF_FORMAT_PCM_24
+        || subtype == SF_FORMAT_PCM_32;
+    const std::size_t size = static_cast<std::size_t>(65536) * std::max(info.channels, 1);
+    double peak = 0.0;
+    sf_count_t got = 0;
+    const bool floats = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+    if (floats && sf_command(file, SFC_GET_SIGNAL_MAX, &peak, sizeof peak) == SF_TRUE
+        && std::isfinite(peak) && peak > 0.0) {
+        // A floating-point file that carries its peak in its header (as libsndfile writes
+        // them): no need to read it twice.
+    } else if (integers) {
+        std::vector<short> block(size);
+        int largest = 0;
+        while ((got = sf_read_short(file, block.data(), static_cast<sf_count_t>(size))) > 0)
+            for (sf_count_t i = 0; i < got; ++i)
+                largest = std::max(
+                    largest, std::abs(static_cast<int>(block[static_cast<std::size_t>(i)])));
+        peak = largest / 32768.0;
+    } else {
+        std::vector<float> block(size);
+        while ((got = sf_read_float(file, block.data(), static_cast<sf_count_t>(size))) > 0)
+            peak = std::max(peak,
+                static_cast<double>(largestMagnitude(block.data(), static_cast<std::size_t>(got))));
+    }
+    sf_close(file);
+    if (!(peak > 0.0) || !std::isfinite(peak))
+        return 1.0f;
+    // A recording of little but noise is not raised to a level where noise becomes notes.
+    return static_cast<float>(std::min(std::pow(10.0, peakDb / 20.0) / peak, kMaxNormalizingGain));
+}
+
+namespace {
+
+void cleanUpResult(AudioToMidiResult& result, const CleanupSettings& settings)
+{
+    std::vector<CleanNote> notes;
+    notes.reserve(result.notes.size());
+    for (const EventNote& e : result.notes)
+        notes.push_back({ e.begin, e.end, e.key, e.velocity, e.channel, e.program });
+    cleanUpNotes(notes, result.levels, result.sampleRate, settings);
+    result.notes.clear();
+    for (const CleanNote& n : notes) {
+        EventNote e;
+        e.begin = n.begin;
+        e.end = n.end;
+        e.key = static_cast<std::uint8_t>(n.key);
+        e.velocity = static_cast<std::uint8_t>(n.velocity);
+        e.channel = static_cast<std::uint8_t>(n.channel);
+        e.program = static_cast<std::uint8_t>(n.program);
+        result.notes.push_back(e);
+    }
+}
+
+} // namespace
+
+AudioToMidiResult convertWithCleanup(
+    const std::string& inputPath, AudioToMidiSettings settings, const ConvertCleanup& cleanup)
+{
+    if (!cleanup.on)
+        return convertAudioToNotes(inputPath, settings);
+    settings.collectLevels = true;
+    if (cleanup.normalize)
+        settings.inputGain = normalizingGain(inputPath, cleanup.peakDb);
+    AudioToMidiResult result = convertAudioToNotes(inputPath, settings);
+    cleanUpResult(result, cleanup.rules);
+    return result;
+}

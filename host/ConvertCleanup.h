@@ -1,0 +1,48 @@
+#pragma once
+
+#include "cleanup/CleanNote.h"
+
+#include <set>
+#include <string>
+
+class CommandLine;
+struct AudioToMidiResult;
+
+// The clean-up stage of tavi convert: its options, their help text, and the step between the
+// plug-in's notes and the written file.
+
+// The value options and the flag options the clean-up adds to a command.
+const std::set<std::string>& cleanupValueOptions();
+const std::set<std::string>& cleanupFlagOptions();
+// The options' part of the command's --help.
+extern const char* const kCleanupHelp;
+
+struct AudioToMidiSettings;
+
+// What the command line asks of the clean-up.
+struct ConvertCleanup {
+    bool on = true; // not with --raw
+    // The recording is brought to this peak level (dBFS) before the plug-in hears it, so
+    // that the plug-in's sensitivity counts from the loudest sound of the recording.
+    bool normalize = true;
+    double peakDb = -1.0;
+    CleanupSettings rules;
+};
+
+// The clean-up the command line asks for. UsageError for a value that is not entirely a
+// number in range (or "off" where a rule can be switched off), for clean-up options beside
+// --raw, and for --max-velocity beside --velocity.
+ConvertCleanup convertCleanupFrom(const CommandLine& line);
+
+// convertAudioToNotes with the clean-up: reads the input once for its peak and sets the input
+// gain, asks the plug-in for its levels, and replaces the plug-in's notes with the cleaned-up
+// notes. With the clean-up off (--raw) exactly convertAudioToNotes. Throws as
+// convertAudioToNotes does. Any thread.
+AudioToMidiResult convertWithCleanup(
+    const std::string& inputPath, AudioToMidiSettings settings, const ConvertCleanup& cleanup);
+
+// The gain that brings the loudest sample of the file (of any channel) to `peakDb` dBFS, at
+// most kMaxNormalizingGain (40 dB); 1 for a silent file. Throws HostError for a file that
+// cannot be read.
+constexpr double kMaxNormalizingGain = 100.0;
+float normalizingGain(const std::string& path, double peakDb);
