@@ -114,6 +114,7 @@ namespace {
     // What the host does with the plug-in's MIDI: a round sign and a line of text.
     void hostMessage(cairo_t* cr, const char* sign, const Rgb& color, const char* line)
     {
+        const double w = kHostMessageAsked.width;
         const double h = kHostMessageAsked.height;
         setColor(cr, kPanel);
         cairo_paint(cr);
@@ -121,7 +122,11 @@ namespace {
         setColor(cr, color);
         cairo_fill(cr);
         text(cr, sign, 1, 0, 16, h, 11, true, kNearWhite);
-        text(cr, line, 22, 0, kHostMessageAsked.width - 22, h, 10, false, kInk, kLeft);
+        // The line in 10 pixels, smaller when it would not fit.
+        double size = 10;
+        while (size > 7 && textWidth(cr, line, size, false) > w - 24)
+            size -= 0.5;
+        text(cr, line, 22, 0, w - 22, h, size, false, kInk, kLeft);
     }
 
     // A push button: released, a light button with ink text; pressed, ink with light text.
