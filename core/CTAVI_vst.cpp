@@ -14,18 +14,6 @@
 #include <sstream>
 #include <string>
 
-namespace {
-
-// The host-visible value that a velocity of n maps to. The small offset keeps the display,
-// which truncates, at n; capped at 1 so the host never sees a value above its range.
-float velocityValue(signed char velocity)
-{
-    const float value = static_cast<float>(velocity) / 127.0f + 0.007f;
-    return value > 1.0f ? 1.0f : value;
-}
-
-} // namespace
-
 int CTAVI_vst::detectorRateFor(float hostRate)
 {
     // Compared in floating point first: a huge or non-finite rate must never reach the
@@ -152,7 +140,8 @@ void CTAVI_vst::processReplacing(float** inputs, float** outputs, VstInt32 sampl
     std::memmove(outputs[0], in, static_cast<std::size_t>(sampleFrames) * sizeof(float));
 }
 
-void CTAVI_vst::recognize(const float*, long) noexcept { }
+void CTAVI_vst::recognize(const float*, long) noexcept
+{ }
 
 void CTAVI_vst::reserveSampleBuffer(long n)
 {
@@ -204,7 +193,8 @@ void CTAVI_vst::recognizeBlock(const float* samples, long n) noexcept
     if (sum == 0) {
         // Saturates instead of wrapping after a day of silence, so silence never looks short.
         const std::uint32_t silent = silentSamples.load(std::memory_order_relaxed);
-        const std::uint64_t grown = static_cast<std::uint64_t>(silent) + static_cast<std::uint64_t>(n);
+        const std::uint64_t grown
+            = static_cast<std::uint64_t>(silent) + static_cast<std::uint64_t>(n);
         silentSamples.store(grown > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(grown),
             std::memory_order_relaxed);
         suspendBySilence();
@@ -296,7 +286,8 @@ void CTAVI_vst::open()
     logHostInfo();
 }
 
-void CTAVI_vst::close() { }
+void CTAVI_vst::close()
+{ }
 
 void CTAVI_vst::setProgramName(char* name)
 {
@@ -365,7 +356,7 @@ bool CTAVI_vst::setVelocity(signed char velocity)
 {
     if (velocity <= 0)
         return false;
-    setParameter(kParamVelocity, velocityValue(velocity));
+    setParameter(kParamVelocity, hostValueOfMidiNumber(velocity));
     return true;
 }
 
@@ -378,30 +369,34 @@ bool CTAVI_vst::string2parameter(VstInt32 index, char* text)
 {
     if (!text)
         return false;
+    const TaviParameter* parameter = findParameter(index);
+    if (!parameter)
+        return false;
     std::istringstream stream { std::string(text) };
-    switch (index) {
-    case kParamPolyphony: {
+    switch (parameter->textEntry) {
+    case ParamTextEntry::Polyphony: {
         float polyphony = 0.0f;
         if (!(stream >> polyphony))
             return false;
         return setPolyphony(polyphony);
     }
-    case kParamSensitivity: {
+    case ParamTextEntry::Sensitivity: {
         float decibels = 0.0f;
         if (!(stream >> decibels))
             return false;
         return setSensitivity(decibels);
     }
-    case kParamVelocity: {
+    case ParamTextEntry::Velocity: {
         int velocity = 0;
         // A number outside the 8-bit range would wrap into an unrelated velocity.
         if (!(stream >> velocity) || velocity < -128 || velocity > 127)
             return false;
         return setVelocity(static_cast<signed char>(velocity));
     }
-    default:
-        return false;
+    case ParamTextEntry::None:
+        break;
     }
+    return false;
 }
 
 bool CTAVI_vst::getEffectName(char* name)
@@ -462,6 +457,6 @@ void CTAVI_vst::getIntenseToVector(std::vector<unsigned char>& levels)
     // frame's levels for other threads.
     const int n = detector.NotesCount < kNotesCount ? detector.NotesCount : kNotesCount;
     detector.CopyLevels(levelIntensities.data(), levelStates.get(), n);
-    maxIntense = computeLevelBytes(levelIntensities.data(), levelStates.get(), n, maxIntense,
-        levels);
+    maxIntense
+        = computeLevelBytes(levelIntensities.data(), levelStates.get(), n, maxIntense, levels);
 }

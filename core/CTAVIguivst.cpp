@@ -1,5 +1,6 @@
 #include "core/CTAVIguivst.h"
 
+#include "core/ParameterText.h"
 #include "platform/Folders.h"
 #include "platform/ShowMessage.h"
 #include "routing/MIDIUtil.h"
@@ -17,16 +18,6 @@
 #include <string>
 
 namespace {
-
-// Names (also the labels) of parameters 87 to 92.
-const char* const OutputParamNames[] = {
-    "MIDI Instrument",
-    "MIDI Out Device",
-    "MIDI Out Enabled",
-    "MIDI Channel",
-    "Output to Host Enabled",
-    "Active Page",
-};
 
 // Holds the recorder's lock, which also guards the effect's device output pointer between
 // the audio thread and the threads that switch the device.
@@ -186,15 +177,10 @@ void CTAVIguivst::getParameterName(VstInt32 index, char* text)
 {
     if (!text)
         return;
-    if (index < kParamEqualizerFirst) {
+    if (index < kParamEqualizerFirst)
         CTAVI_vst::getParameterName(index, text);
-    } else if (index < kParamEqualizerFirst + kEqualizerCount) {
-        char name[kVstParamTextCopyLen];
-        std::snprintf(name, sizeof name, "Equalizer channel %d", int(index - 2));
-        vstStringCopy(text, name, kVstParamTextCopyLen);
-    } else if (index <= kParamActivePage) {
-        vstStringCopy(text, OutputParamNames[index - kParamInstrument], kVstParamTextCopyLen);
-    }
+    else if (index < kNumParams)
+        vstStringCopy(text, ParamTable[static_cast<std::size_t>(index)].name, kVstParamTextCopyLen);
     // Indices from 93 on have no name: the text is left as it is.
 }
 
@@ -204,8 +190,9 @@ void CTAVIguivst::getParameterLabel(VstInt32 index, char* label)
         return;
     if (index < kParamEqualizerFirst)
         CTAVI_vst::getParameterLabel(index, label);
-    else
-        getParameterName(index, label);
+    else if (index < kNumParams)
+        vstStringCopy(
+            label, ParamTable[static_cast<std::size_t>(index)].label, kVstParamTextCopyLen);
 }
 
 void CTAVIguivst::getParameterDisplay(VstInt32 index, char* text)
@@ -215,34 +202,18 @@ void CTAVIguivst::getParameterDisplay(VstInt32 index, char* text)
     if (index < kParamEqualizerFirst)
         CTAVI_vst::getParameterDisplay(index, text);
     else if (index <= kParamFileOut)
-        float2string(getParameter(index), text, kVstParamTextCopyLen);
+        parameterDisplay(index, getParameter(index), text, kVstParamTextCopyLen);
+}
+
+bool CTAVIguivst::canParameterBeAutomated(VstInt32 index)
+{
+    const TaviParameter* parameter = findParameter(index);
+    return parameter ? parameter->automatable : true;
 }
 
 void CTAVIguivst::float2string(float value, char* text, std::size_t size)
 {
-    if (!text || size == 0)
-        return;
-    double v = value;
-    const bool negative = v < 0;
-    if (negative)
-        v = -v;
-    if (!std::isfinite(v) || (negative && v > 9999999.0) || (!negative && v > 99999999.0)) {
-        std::snprintf(text, size, "Huge!");
-        return;
-    }
-    // The whole part, then as many decimals as fill eight characters with the sign and the
-    // point. Decimals are cut, not rounded, as the interface's format does.
-    const double whole = std::floor(v);
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%s%.0f", negative ? "-" : "", whole);
-    const int used = int(std::strlen(digits)) + 1;
-    const int decimals = used < 8 ? 8 - used : 0;
-    char fraction[16] = "";
-    if (decimals > 0) {
-        const double scaled = std::floor((v - whole) * std::pow(10.0, decimals));
-        std::snprintf(fraction, sizeof fraction, "%0*.0f", decimals, scaled);
-    }
-    std::snprintf(text, size, "%s.%s", digits, fraction);
+    ::float2string(value, text, size);
 }
 
 // ---- outputs ------------------------------------------------------------------------------

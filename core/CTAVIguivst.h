@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/CTAVI_vst.h"
+#include "core/ParameterTable.h"
+#include "core/VendorRequests.h"
 
 #include <atomic>
 #include <cstdint>
@@ -26,33 +28,17 @@ class TRecordingWriter;
 // parameter calls and output switches on the host's or the editor's thread.
 class CTAVIguivst : public CTAVI_vst {
 public:
-    static constexpr VstInt32 kNumParams = 93;
-    static constexpr VstInt32 kParamEqualizerFirst = 3;
-    static constexpr VstInt32 kEqualizerCount = 84; // parameters 3 to 86
-    static constexpr VstInt32 kParamInstrument = 87;
-    static constexpr VstInt32 kParamDevice = 88;
-    static constexpr VstInt32 kParamMidiOut = 89;
-    static constexpr VstInt32 kParamChannel = 90;
-    static constexpr VstInt32 kParamHostOut = 91;
-    static constexpr VstInt32 kParamActivePage = 92;
-    // Between editor and effect only: a new output file name was chosen; the file output.
-    static constexpr VstInt32 kParamFileNameChosen = 93;
-    static constexpr VstInt32 kParamFileOut = 94;
+    // The parameter indices of the table (kParamInstrument ... kParamFileOut, kNumParams).
+    using enum ParamIndex;
 
     // Whole seconds of silence after which the outputs close and the recording is written.
     static constexpr unsigned SILENS_TO_SUSPEND = 3;
     static constexpr std::size_t kFileNameSize = 512;
     static constexpr const char* kDefaultFileName = "TAVI_VST_out.mid";
 
-    // effVendorSpecific with index kVendorSetOutputFile ('TAVR') and ptr a zero-terminated path
-    // sets the output file name (what the editor's file selector does); answers 1 when taken,
-    // 0 for a null, empty or too long name. Hosts then switch parameter 94 on to record.
-    static constexpr VstInt32 kVendorSetOutputFile = vstFourCC('T', 'A', 'V', 'R');
-    // effVendorSpecific with index kVendorMidiQueue ('TAVQ') and ptr to two VstIntPtr: writes
-    // the MIDI messages still waiting for the device output (the fullest destination) and how
-    // many can wait, answers 1. A host streaming faster than real time waits on it so that no
-    // note is dropped. Not on the audio thread.
-    static constexpr VstInt32 kVendorMidiQueue = vstFourCC('T', 'A', 'V', 'Q');
+    // The vendor-specific requests the effect answers (core/VendorRequests.h).
+    static constexpr VstInt32 kVendorSetOutputFile = ::kVendorSetOutputFile;
+    static constexpr VstInt32 kVendorMidiQueue = ::kVendorMidiQueue;
 
     // The error text when no MIDI device layer can be reached.
     static constexpr const char* kNoDeviceLayerText = "Communication with MIDIServer failed.";
@@ -69,6 +55,7 @@ public:
     void getParameterName(VstInt32 index, char* text) override;
     void getParameterLabel(VstInt32 index, char* label) override;
     void getParameterDisplay(VstInt32 index, char* text) override;
+    bool canParameterBeAutomated(VstInt32 index) override;
     void suspend() override;
     void resume() override;
     VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
