@@ -195,10 +195,12 @@ constexpr std::array<TaviParameter, kParamTableSize> build()
 
 } // namespace paramtable_detail
 
-inline constexpr std::array<TaviParameter, kParamTableSize> ParamTable = paramtable_detail::build();
+// The table as the program reads it. Defined in ParameterTable.cpp: GCC 12 sees a table
+// defined in the header as strings without their terminating zero and warns at every use.
+extern const std::array<TaviParameter, kParamTableSize> ParamTable;
 
 // The table's row for index, or null outside the table.
-constexpr const TaviParameter* findParameter(int index)
+inline const TaviParameter* findParameter(int index)
 {
     return index >= 0 && index < kParamTableSize ? &ParamTable[static_cast<std::size_t>(index)]
                                                  : nullptr;

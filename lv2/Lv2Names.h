@@ -31,7 +31,7 @@ enum Port : unsigned {
 constexpr int countParameterPorts()
 {
     int count = 0;
-    for (const TaviParameter& p : ParamTable)
+    for (const TaviParameter& p : paramtable_detail::build())
         count += p.lv2Port ? 1 : 0;
     return count;
 }
@@ -43,7 +43,7 @@ constexpr std::array<int, kParameterPortCount> parameterPortIndices()
 {
     std::array<int, kParameterPortCount> indices {};
     int next = 0;
-    for (const TaviParameter& p : ParamTable) {
+    for (const TaviParameter& p : paramtable_detail::build()) {
         if (p.lv2Port)
             indices[static_cast<std::size_t>(next++)] = p.index;
     }
