@@ -114,11 +114,27 @@ float CTAVI_vst::getParameter(VstInt32 index)
 
 const float* CTAVI_vst::listen(float** inputs, VstInt32 sampleFrames) noexcept
 {
-    if (firstBlockPending.exchange(false, std::memory_order_relaxed))
-        firstProcess();
     const float* in = inputs ? inputs[0] : nullptr;
+    // Closed only while the detector is rebuilt for a new rate (a host that changes the rate
+    // while it processes): the block then passes through unheard.
+    if (!audioGate.tryEnter())
+        return in;
+    processingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    hostEvents.BeginBlock();
     recognize(in, sampleFrames);
+    deliverHostEvents(sampleFrames);
+    processingThread.store(std::thread::id(), std::memory_order_relaxed);
+    audioGate.leave();
     return in;
+}
+
+void CTAVI_vst::deliverHostEvents(VstInt32 sampleFrames) noexcept
+{
+    if (hostEvents.Pending() == 0)
+        return;
+    const int taken = hostEvents.TakeBlock(sampleFrames, takenEvents, HostEventList::kCapacity);
+    if (taken > 0)
+        sendVstEventsToHost(hostEventList.fill(takenEvents, taken));
 }
 
 void CTAVI_vst::process(float** inputs, float** outputs, VstInt32 sampleFrames) noexcept
@@ -168,6 +184,10 @@ void CTAVI_vst::setBlockSizeAndSampleRate(VstInt32 size, float rate)
     AudioEffectX::setBlockSizeAndSampleRate(size, rate);
     if (!isMainsOn())
         reserveSampleBuffer(size);
+    if (rate > 0.0f)
+        givenRate.store(rate, std::memory_order_relaxed);
+    if (!isMainsOn())
+        adoptSampleRate();
 }
 
 void CTAVI_vst::deliverToDetector(std::int16_t* samples, long n) noexcept
@@ -182,15 +202,13 @@ void CTAVI_vst::recognizeBlock(const float* samples, long n) noexcept
     const long capacity = getSampleBufferCapacity();
     std::int16_t* buffer = sampleBuffer.get();
 
-    // The block is silent when its 16-bit samples add up to 0. A block longer than the
-    // buffer is summed as a whole first, so the decision is the same whatever its size.
-    std::int64_t sum = 0;
-    if (n <= capacity)
-        sum = sampleconversion::convertBlock(samples, buffer, n);
-    else
-        sum = sampleconversion::blockSum(samples, n);
+    // The block is silent only when every one of its 16-bit samples is 0. A block longer
+    // than the buffer is judged as a whole first, so the decision is the same whatever its
+    // size.
+    const bool sound = n <= capacity ? sampleconversion::convertBlock(samples, buffer, n)
+                                     : sampleconversion::blockHasSound(samples, n);
 
-    if (sum == 0) {
+    if (!sound) {
         // Saturates instead of wrapping after a day of silence, so silence never looks short.
         const std::uint32_t silent = silentSamples.load(std::memory_order_relaxed);
         const std::uint64_t grown
@@ -219,12 +237,6 @@ void CTAVI_vst::recognizeBlock(const float* samples, long n) noexcept
     samplesProcessed.fetch_add(n, std::memory_order_relaxed);
 }
 
-void CTAVI_vst::firstProcess() noexcept
-{
-    if (!hostAskedMidi.load(std::memory_order_relaxed))
-        wantEvents(1);
-}
-
 void CTAVI_vst::suspend()
 {
     DebugOut::Get() << "suspend\n";
@@ -251,12 +263,10 @@ void CTAVI_vst::enterSuspended() noexcept
 
 void CTAVI_vst::sendMidiToHost(unsigned long word, std::int32_t deltaFrames) noexcept
 {
-    VstMidiEvent event = makeVstMidiEvent(word, deltaFrames);
-    VstEvents events {};
-    events.numEvents = 1;
-    events.reserved = 0;
-    events.events[0] = reinterpret_cast<VstEvent*>(&event);
-    sendVstEventsToHost(&events);
+    if (isInsideAudioEntry())
+        hostEvents.Post(word, deltaFrames);
+    else
+        hostEvents.PostOutside(word);
 }
 
 void CTAVI_vst::internal_resume() noexcept
@@ -270,16 +280,43 @@ void CTAVI_vst::internal_resume() noexcept
 void CTAVI_vst::resume()
 {
     DebugOut::Get() << "resume\n";
-    // Asking for MIDI again only makes sense once audio has run: the first block asks anyway.
-    if (!hostAskedMidi.load(std::memory_order_relaxed)
-        && getSamplesProcessed() + static_cast<std::int64_t>(getSilentSamples()) > 0)
-        wantEvents(1);
+    // The effect never asks the host for MIDI input (audioMasterWantMidi): it reads none, and
+    // hosts that answer the request by adding a MIDI input reconfigure the plug-in under it.
+    adoptSampleRate();
 }
 
-void CTAVI_vst::setSampleRate(float)
+void CTAVI_vst::setSampleRate(float rate)
 {
-    // The rate is asked from the host (updateSampleRate) whenever it is needed.
+    AudioEffectX::setSampleRate(rate);
+    if (rate > 0.0f)
+        givenRate.store(rate, std::memory_order_relaxed);
+    // Hosts set the rate with processing off; one that sets it while processing runs gets it
+    // at the next resume.
+    if (!isMainsOn())
+        adoptSampleRate();
 }
+
+void CTAVI_vst::adoptSampleRate()
+{
+    const float given = givenRate.load(std::memory_order_relaxed);
+    const int rate = detectorRateFor(given > 0.0f ? given : updateSampleRate());
+    if (rate == detector.SampleRate)
+        return;
+    // A host that resumes without suspending first: what a suspend does comes first.
+    if (!isSuspended())
+        suspend();
+    {
+        AudioGate::Closed closed(audioGate);
+        detector.SetSampleRate(rate);
+        recorder.Init(&detector);
+        hostMidiOut->ResyncPosition();
+    }
+    sampleRateChanged(rate);
+    DebugOut::Get() << "sample rate " << rate << '\n';
+}
+
+void CTAVI_vst::sampleRateChanged(int)
+{ }
 
 void CTAVI_vst::open()
 {
@@ -424,6 +461,11 @@ VstInt32 CTAVI_vst::canDo(char* text)
         hostAskedMidi.store(true, std::memory_order_relaxed);
         return 1;
     }
+    // Some hosts (Qtractor, MuSE) pass a plug-in's MIDI output on only when the plug-in also
+    // takes MIDI. The effect says it does and ignores what it gets (processEvents), so that its
+    // notes reach those hosts' tracks.
+    if (text && std::strcmp(text, "receiveVstMidiEvent") == 0)
+        return 1;
     return -1;
 }
 

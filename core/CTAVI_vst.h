@@ -1,14 +1,18 @@
 #pragma once
 
 #include "core/AudioEffectX.h"
+#include "core/AudioGate.h"
 #include "core/BaseParameters.h"
+#include "core/HostMidiEvents.h"
 #include "engine/TRealTimeTS107.h"
 #include "routing/IHostMidiSink.h"
+#include "routing/THostEventQueue.h"
 #include "routing/TNoteRecorder.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class TVSTMIDIOut;
@@ -18,6 +22,11 @@ class TVSTMIDIOut;
 // (polyphony, sensitivity, velocity), the suspended state and the counters of processed and
 // silent samples, hands every audio block to the recognition hook `recognize`, and prepares
 // the per-note level bytes the editor's level display shows.
+//
+// The host's sample rate (effSetSampleRate, effSetBlockSizeAndSampleRate; asked from the host
+// when it never gives one) takes effect while processing is off: at once when the host sets it
+// with processing off, else at the next resume. The MIDI messages for the host are collected
+// per block and delivered in one call at the end of the block (see THostEventQueue).
 //
 // Threads: the audio entries, `recognize`, `suspendBySilence` and `internal_resume` run on
 // the host's audio thread; everything else on the host's or the editor's user-interface
@@ -85,8 +94,6 @@ public:
     virtual bool isSuspended() const { return suspended.load(std::memory_order_relaxed) != 0; }
     // Writes the host report into the diagnostic log.
     virtual void logHostInfo();
-    // Audio thread: once, on the first audio block.
-    virtual void firstProcess() noexcept;
 
     // Parameters in user units; each answers true when it applied the value.
     bool setPolyphony(float polyphony); // 0..1
@@ -125,10 +132,21 @@ public:
     TNoteRecorder& getRecorder() { return recorder; }
     TVSTMIDIOut* getHostMidiOut() { return hostMidiOut; }
 
-    // Sends one MIDI message to the host at once as a one-event list, deltaFrames samples
-    // into the current block; the host's answer is not looked at. The records live on the
-    // stack: nothing is allocated. Audio thread for notes; any thread for program changes.
+    // Queues one MIDI message for the host. On the thread inside an audio entry it is dated
+    // deltaFrames samples after the block's start and goes out at the block's end (at 0 when
+    // that date lies before the block, in a later block when after it); from any other thread
+    // it goes out at the start of the next block. Never allocates.
     void sendMidiToHost(unsigned long word, std::int32_t deltaFrames) noexcept override;
+    // Whether the host gets the messages' exact dates, outside the block too, instead of dates
+    // inside the block (for hosts that ask for them with a vendor request). Any thread.
+    void setExactEventDates(bool exact) noexcept { hostEvents.SetExactDates(exact); }
+    // Whether the calling thread is inside an audio entry of this effect. Any thread.
+    bool isInsideAudioEntry() const noexcept
+    {
+        return processingThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
+    // Messages for the host that could not be kept (the queue was full). Any thread.
+    std::uint64_t getDroppedHostEvents() const noexcept { return hostEvents.Dropped(); }
     // Samples the 16-bit buffer holds. Any thread.
     int getSampleBufferCapacity() const
     {
@@ -149,7 +167,15 @@ protected:
     void enterSuspended() noexcept;
     // Grows the sample buffer to hold n samples (never on the audio thread).
     void reserveSampleBuffer(long n);
+    // Builds the detector for the host's rate, if that changed: the rate given with
+    // effSetSampleRate, or the host's answer when it never gave one. Suspends first if
+    // processing runs. Host's thread, never the audio thread.
+    void adoptSampleRate();
+    // The detector now runs at `rate` (whole samples per second). Host's thread.
+    virtual void sampleRateChanged(int rate);
 
+    // Before the detector and the recorder, which send to it until they are gone.
+    THostEventQueue hostEvents;
     TRealTimeTS107 detector;
     // The detector's frame handler; owns its listeners, the host MIDI output first.
     TNoteRecorder recorder;
@@ -164,12 +190,21 @@ protected:
     float maxIntense = 0.0f;
     std::atomic<std::int32_t> suspended { 1 };
     std::atomic<bool> hostAskedMidi { false };
-    std::atomic<bool> firstBlockPending { true };
 
 private:
-    // The start of both audio entries: the first-block request, then recognition of the
-    // block. Answers the input channel (null when the host gives none). Audio thread.
+    // The start of both audio entries: recognition of the block, then the delivery of the
+    // block's MIDI messages to the host. Answers the input channel (null when the host gives
+    // none). Audio thread.
     const float* listen(float** inputs, VstInt32 sampleFrames) noexcept;
+    void deliverHostEvents(VstInt32 sampleFrames) noexcept;
+
+    // The rate the host gave with effSetSampleRate or effSetBlockSizeAndSampleRate; 0: none.
+    std::atomic<float> givenRate { 0.0f };
+    // The thread inside an audio entry of this effect (none between blocks).
+    std::atomic<std::thread::id> processingThread {};
+    AudioGate audioGate;
+    THostEventQueue::Event takenEvents[HostEventList::kCapacity];
+    HostEventList hostEventList;
 
     // Copies of the detector's last frame for the level display (editor thread).
     std::vector<float> levelIntensities;

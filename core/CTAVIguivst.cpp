@@ -1,6 +1,7 @@
 #include "core/CTAVIguivst.h"
 
 #include "core/ParameterText.h"
+#include "core/OutputSwitchWorker.h"
 #include "platform/Folders.h"
 #include "platform/ShowMessage.h"
 #include "routing/MIDIUtil.h"
@@ -54,6 +55,10 @@ bool isOn(float value)
     return value != 0.0f;
 }
 
+// The parameters behind the switch worker's slots.
+constexpr VstInt32 switchParameters[]
+    = { CTAVIguivst::kParamDevice, CTAVIguivst::kParamMidiOut, CTAVIguivst::kParamFileOut };
+
 } // namespace
 
 CTAVIguivst::CTAVIguivst(audioMasterCallback audioMaster)
@@ -67,16 +72,20 @@ CTAVIguivst::CTAVIguivst(audioMasterCallback audioMaster)
     std::string name = getUserDocFolder() + kDefaultFileName;
     std::snprintf(outputFileName, sizeof outputFileName, "%s", name.c_str());
 
-    hostSampleRate();
+    knownRate.store(static_cast<unsigned long>(detector.SampleRate), std::memory_order_relaxed);
     recording = new TRTRecording; // closed until the file output is switched on
     recorder.addListener(recording);
     writer = std::make_unique<TRecordingWriter>(*recording);
+    switches = std::make_unique<OutputSwitchWorker>(
+        [this](int slot, float value) { applySwitch(switchParameters[slot], value); });
 }
 
 CTAVIguivst::~CTAVIguivst()
 {
     // The notes of the batch still open belong to the recording too: close it so that they
-    // are flushed (cut at the current position), then write what was not written yet.
+    // are flushed (cut at the current position), then write what was not written yet. Switches
+    // still requested are carried out first.
+    switches.reset();
     writer->Wait();
     if (fileOutEnabled.load())
         recording->Close();
@@ -101,10 +110,9 @@ void CTAVIguivst::inner_chgParameter(VstInt32 index, float value)
             recorder.SetMidiInstrument(wholePart(value * 127));
             break;
         case kParamDevice:
-            setDevice(value);
-            break;
         case kParamMidiOut:
-            setMIDIOut(value);
+        case kParamFileOut:
+            switchOutput(index, value);
             break;
         case kParamChannel:
             channelValue = value;
@@ -115,9 +123,6 @@ void CTAVIguivst::inner_chgParameter(VstInt32 index, float value)
             break;
         case kParamActivePage:
             activePage = value;
-            break;
-        case kParamFileOut:
-            setFileOut(value);
             break;
         default: // 93 (a file name was chosen) and unknown indices change nothing
             break;
@@ -217,6 +222,46 @@ void CTAVIguivst::float2string(float value, char* text, std::size_t size)
 }
 
 // ---- outputs ------------------------------------------------------------------------------
+
+bool CTAVIguivst::mayBeAudioThread()
+{
+    if (isInsideAudioEntry())
+        return true;
+    // Hosts that set parameters on their audio thread between blocks say so when asked.
+    const VstIntPtr level = callHost(audioMasterGetCurrentProcessLevel);
+    return level == kVstProcessLevelRealtime || level == kVstProcessLevelPrefetch;
+}
+
+void CTAVIguivst::switchOutput(VstInt32 index, float value)
+{
+    if (mayBeAudioThread()) {
+        for (int slot = 0; slot < 3; ++slot)
+            if (switchParameters[slot] == index)
+                switches->request(slot, value);
+        return;
+    }
+    // Switches handed to the worker before this one come first.
+    switches->waitIdle();
+    applySwitch(index, value);
+}
+
+void CTAVIguivst::applySwitch(VstInt32 index, float value)
+{
+    std::lock_guard hold(switchLock);
+    switch (index) {
+    case kParamDevice:
+        setDevice(value);
+        break;
+    case kParamMidiOut:
+        setMIDIOut(value);
+        break;
+    case kParamFileOut:
+        setFileOut(value);
+        break;
+    default:
+        break;
+    }
+}
 
 void CTAVIguivst::setVstOut(float value)
 {
@@ -337,18 +382,15 @@ bool CTAVIguivst::setOutputFileName(const char* name)
     return true;
 }
 
-unsigned long CTAVIguivst::hostSampleRate()
+void CTAVIguivst::sampleRateChanged(int rate)
 {
-    const float rate = updateSampleRate();
-    const unsigned long whole
-        = rate >= 1.0f && rate < 4294967296.0f ? static_cast<unsigned long>(rate) : 0ul;
-    knownRate.store(whole, std::memory_order_relaxed);
-    return whole;
+    CTAVI_vst::sampleRateChanged(rate);
+    knownRate.store(static_cast<unsigned long>(rate), std::memory_order_relaxed);
 }
 
 bool CTAVIguivst::saveFile()
 {
-    const unsigned long rate = hostSampleRate();
+    const unsigned long rate = knownRate.load(std::memory_order_relaxed);
     std::lock_guard guard(fileNameMutex);
     return writer->WriteNow(outputFileName, rate);
 }
@@ -399,12 +441,6 @@ void CTAVIguivst::keepPartialFrame() noexcept
     framesOrigin = processed;
 }
 
-void CTAVIguivst::resume()
-{
-    hostSampleRate(); // the host may have changed its rate while processing was off
-    CTAVI_vst::resume();
-}
-
 void CTAVIguivst::suspend()
 {
     keepPartialFrame();
@@ -424,8 +460,8 @@ void CTAVIguivst::suspendBySilence() noexcept
     silenceSeen = silent;
     if (outputsClosed.load())
         return;
-    // The rate learnt from the host on its own thread (at construction, resume and suspend):
-    // the audio thread neither calls the host for it nor races the thread that does.
+    // The rate the detector runs at, set on the host's thread while processing was off: the
+    // audio thread never calls the host for it.
     const unsigned long rate = knownRate.load(std::memory_order_relaxed);
     if (rate > 0 && silent / rate >= SILENS_TO_SUSPEND)
         closeListenersAndHandOver();
@@ -457,6 +493,10 @@ VstIntPtr CTAVIguivst::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr
         auto* answer = static_cast<VstIntPtr*>(ptr);
         answer[0] = static_cast<VstIntPtr>(MIDIUtil::queuedMessages());
         answer[1] = static_cast<VstIntPtr>(MIDIUtil::kQueueCapacity);
+        return 1;
+    }
+    if (index == kVendorExactEventDates) {
+        setExactEventDates(value != 0);
         return 1;
     }
     return CTAVI_vst::vendorSpecific(index, value, ptr, opt);

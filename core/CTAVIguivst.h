@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+class OutputSwitchWorker;
 class TNoteOut;
 class TRTRecording;
 class TRecordingWriter;
@@ -24,8 +25,14 @@ class TRecordingWriter;
 // waiting. Host suspend, the file switch and destruction write on their own thread, after any
 // write in progress. A write that fails keeps the recording for the next one.
 //
+// The device and file switches (parameters 88, 89 and 94) open and close devices and write
+// files: set from a thread that may be the audio thread (inside an audio entry, or a host that
+// reports its real-time thread), they are handed to a worker thread (OutputSwitchWorker);
+// from any other thread they are carried out before setParameter returns.
+//
 // Threads: recognize, suspendBySilence and internal_resume run on the audio thread; the
-// parameter calls and output switches on the host's or the editor's thread.
+// parameter calls and output switches on the host's or the editor's thread, or the switch
+// worker.
 class CTAVIguivst : public CTAVI_vst {
 public:
     // The parameter indices of the table (kParamInstrument ... kParamFileOut, kNumParams).
@@ -39,6 +46,7 @@ public:
     // The vendor-specific requests the effect answers (core/VendorRequests.h).
     static constexpr VstInt32 kVendorSetOutputFile = ::kVendorSetOutputFile;
     static constexpr VstInt32 kVendorMidiQueue = ::kVendorMidiQueue;
+    static constexpr VstInt32 kVendorExactEventDates = ::kVendorExactEventDates;
 
     // The error text when no MIDI device layer can be reached.
     static constexpr const char* kNoDeviceLayerText = "Communication with MIDIServer failed.";
@@ -57,7 +65,6 @@ public:
     void getParameterDisplay(VstInt32 index, char* text) override;
     bool canParameterBeAutomated(VstInt32 index) override;
     void suspend() override;
-    void resume() override;
     VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
 
     // Audio thread.
@@ -104,19 +111,26 @@ protected:
     // Makes the listener that plays on MIDI device number `device`; throws std::runtime_error
     // carrying the device layer's text when the device cannot be opened.
     virtual TNoteOut* createDeviceOutput(unsigned device);
+    // The silence rule and the recording's clock follow the detector's rate.
+    void sampleRateChanged(int rate) override;
 
 private:
+    // Parameters 88, 89 and 94: on the worker when the caller may be the audio thread.
+    void switchOutput(VstInt32 index, float value);
+    void applySwitch(VstInt32 index, float value);
+    bool mayBeAudioThread();
+
     void closeListeners() noexcept;
     void closeListenersAndHandOver() noexcept;
     // Samples of the detector's partial frame that a detector reset is about to drop; keeps
     // them in the recording's timeline. Call just before suspending.
     void keepPartialFrame() noexcept;
-    // Asks the host its rate (not on the audio thread) and keeps it for the audio thread.
-    unsigned long hostSampleRate();
 
     TNoteOut* deviceOut = nullptr; // attached to the recorder while open; under its lock
     TRTRecording* recording = nullptr; // attached to the recorder, which owns it
     std::unique_ptr<TRecordingWriter> writer;
+    std::mutex switchLock; // one output switch at a time, worker or caller
+    std::unique_ptr<OutputSwitchWorker> switches;
     std::atomic<std::int32_t> fileOutEnabled { 0 };
     // Hosts may automate from the audio thread while the editor reads: each value is atomic.
     std::atomic<float> equalizer[kEqualizerCount];
@@ -131,7 +145,7 @@ private:
     std::mutex fileNameMutex;
     std::atomic<float> activePage { 0.0f };
     std::atomic<std::int32_t> outputsClosed { 1 };
-    std::atomic<unsigned long> knownRate { 0 }; // the host's rate, whole samples per second
+    std::atomic<unsigned long> knownRate { 0 }; // the detector's rate, samples per second
 
     // Silence bookkeeping of the audio thread: the silent samples already added to the
     // recording's timeline, and the samples processed when the detector was last reset.

@@ -26,3 +26,9 @@ constexpr std::int32_t kVendorSetOutputFile = vendorRequestCode('T', 'A', 'V', '
 // streaming faster than real time waits on it so that no note is dropped. Not on the audio
 // thread.
 constexpr std::int32_t kVendorMidiQueue = vendorRequestCode('T', 'A', 'V', 'Q');
+
+// 'TAVD', value 1: the MIDI events for the host carry their exact latency-corrected dates
+// relative to the block that delivers them, before or after the block too, instead of dates
+// inside the block; value 0 goes back to dates inside the block. The plug-in answers 1. For
+// hosts that place events on their own timeline (tavi convert), not for hosts that play them.
+constexpr std::int32_t kVendorExactEventDates = vendorRequestCode('T', 'A', 'V', 'D');
