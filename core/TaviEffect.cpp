@@ -6,7 +6,9 @@
 
 #include "core/BaseParameters.h"
 #include "core/LevelBytes.h"
+#include "core/OutputSwitchWorker.h"
 #include "core/SampleConversion.h"
+#include "platform/DebugOut.h"
 #include "platform/Folders.h"
 #include "routing/TRTMidiOut.h"
 #include "routing/TRTRecording.h"
@@ -35,12 +37,15 @@ int wholePart(float value)
 
 } // namespace
 
+// The parameters behind the switch worker's slots.
+const int TaviEffect::kSwitchParameters[3] = { kParamDevice, kParamMidiOut, kParamFileOut };
+
 TNoteOut* ITaviEffectHost::createDeviceOutput(unsigned device)
 {
     return new TRTMidiOut(device); // throws the device layer's text when it cannot open
 }
 
-void ITaviEffectHost::deliverToDetector(TaviEffect& effect, std::int16_t* samples, long n) noexcept
+void ITaviEffectHost::handToDetector(TaviEffect& effect, std::int16_t* samples, long n) noexcept
 {
     effect.deliverToDetector(samples, n);
 }
@@ -89,10 +94,12 @@ void TaviEffect::addOutputs()
     detector.SetOption_Equalizer(true);
     const std::string name = getUserDocFolder() + kDefaultFileName;
     std::snprintf(outputFileName, sizeof outputFileName, "%s", name.c_str());
-    hostSampleRate();
+    knownRate.store(static_cast<unsigned long>(detector.SampleRate), std::memory_order_relaxed);
     recording = new TRTRecording; // closed until the file output is switched on
     recorder.addListener(recording);
     writer = std::make_unique<TRecordingWriter>(*recording);
+    switches = std::make_unique<OutputSwitchWorker>(
+        [this](int slot, float value) { applySwitch(kSwitchParameters[slot], value); });
 }
 
 TaviEffect::~TaviEffect()
@@ -100,6 +107,8 @@ TaviEffect::~TaviEffect()
     if (writer) {
         // The notes of the batch still open belong to the recording too: close it so that they
         // are flushed (cut at the current position), then write what was not written yet.
+        // Switches still requested are carried out first.
+        switches.reset();
         writer->Wait();
         if (fileOutEnabled.load())
             recording->Close();
@@ -157,10 +166,9 @@ void TaviEffect::inner_chgParameter(int index, float value)
         recorder.SetMidiInstrument(wholePart(value * 127));
         break;
     case kParamDevice:
-        setDevice(value);
-        break;
     case kParamMidiOut:
-        setMIDIOut(value);
+    case kParamFileOut:
+        switchOutput(index, value);
         break;
     case kParamChannel:
         channelValue = value;
@@ -171,9 +179,6 @@ void TaviEffect::inner_chgParameter(int index, float value)
         break;
     case kParamActivePage:
         activePage = value;
-        break;
-    case kParamFileOut:
-        setFileOut(value);
         break;
     default: // 93 (a file name was chosen) and unknown indices change nothing
         break;
@@ -206,7 +211,51 @@ float TaviEffect::getParameter(int index) const
     }
 }
 
-// ---- the recognition hook ---------------------------------------------------------------
+void TaviEffect::setUserValue(int index, float userValue)
+{
+    if (const TaviParameter* p = findParameter(index))
+        inner_chgParameter(index, fromUserValue(*p, userValue));
+}
+
+float TaviEffect::getUserValue(int index) const
+{
+    const TaviParameter* p = findParameter(index);
+    return p ? toUserValue(*p, getParameter(index)) : 0.0f;
+}
+
+// ---- the audio block and the recognition hook ---------------------------------------------
+
+bool TaviEffect::beginBlock() noexcept
+{
+    // Closed only while the detector is rebuilt for a new rate (a host that changes the rate
+    // while it processes): the block then passes through unheard.
+    if (!audioGate.tryEnter())
+        return false;
+    processingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    hostEvents.BeginBlock();
+    return true;
+}
+
+int TaviEffect::takeHostEvents(std::int32_t n, THostEventQueue::Event* out, int room) noexcept
+{
+    if (hostEvents.Pending() == 0)
+        return 0;
+    return hostEvents.TakeBlock(n, out, room);
+}
+
+void TaviEffect::endBlock() noexcept
+{
+    processingThread.store(std::thread::id(), std::memory_order_relaxed);
+    audioGate.leave();
+}
+
+void TaviEffect::sendMidiToHost(unsigned long word, std::int32_t deltaFrames) noexcept
+{
+    if (isInsideAudioEntry())
+        hostEvents.Post(word, deltaFrames);
+    else
+        hostEvents.PostOutside(word);
+}
 
 void TaviEffect::reserveSampleBuffer(long n)
 {
@@ -231,15 +280,13 @@ void TaviEffect::recognize(const float* samples, long n) noexcept
     const long capacity = getSampleBufferCapacity();
     std::int16_t* buffer = sampleBuffer.get();
 
-    // The block is silent when its 16-bit samples add up to 0. A block longer than the
-    // buffer is summed as a whole first, so the decision is the same whatever its size.
-    std::int64_t sum = 0;
-    if (n <= capacity)
-        sum = sampleconversion::convertBlock(samples, buffer, n);
-    else
-        sum = sampleconversion::blockSum(samples, n);
+    // The block is silent only when every one of its 16-bit samples is 0. A block longer
+    // than the buffer is judged as a whole first, so the decision is the same whatever its
+    // size.
+    const bool sound = n <= capacity ? sampleconversion::convertBlock(samples, buffer, n)
+                                     : sampleconversion::blockHasSound(samples, n);
 
-    if (sum == 0) {
+    if (!sound) {
         // Saturates instead of wrapping after a day of silence, so silence never looks short.
         const std::uint32_t silent = silentSamples.load(std::memory_order_relaxed);
         const std::uint64_t grown
@@ -255,12 +302,12 @@ void TaviEffect::recognize(const float* samples, long n) noexcept
     // reach open listeners.
     internal_resume();
     if (n <= capacity) {
-        host.deliverToDetector(*this, buffer, n);
+        host.handToDetector(*this, buffer, n);
     } else {
         for (long done = 0; done < n; done += capacity) {
             const long piece = n - done < capacity ? n - done : capacity;
             sampleconversion::convertBlock(samples + done, buffer, piece);
-            host.deliverToDetector(*this, buffer, piece);
+            host.handToDetector(*this, buffer, piece);
         }
     }
     // Counted only now: while the detector runs, the count still marks the block's start,
@@ -312,9 +359,30 @@ void TaviEffect::suspend()
         closeListenersAndSaveFile();
 }
 
-void TaviEffect::resume()
+void TaviEffect::setGivenSampleRate(float rate)
 {
-    hostSampleRate(); // the host may have changed its rate while processing was off
+    if (rate > 0.0f)
+        givenRate.store(rate, std::memory_order_relaxed);
+}
+
+void TaviEffect::adoptSampleRate()
+{
+    const float given = givenRate.load(std::memory_order_relaxed);
+    const int rate = detectorRateFor(given > 0.0f ? given : host.askSampleRate());
+    if (rate == detector.SampleRate)
+        return;
+    // A host that resumes without suspending first: what a suspend does comes first.
+    if (!isSuspended())
+        suspend();
+    {
+        AudioGate::Closed closed(audioGate);
+        detector.SetSampleRate(rate);
+        recorder.Init(&detector);
+        hostMidiOut->ResyncPosition();
+    }
+    // The silence rule and the recording's clock follow the detector's rate.
+    knownRate.store(static_cast<unsigned long>(rate), std::memory_order_relaxed);
+    DebugOut::Get() << "sample rate " << rate << '\n';
 }
 
 void TaviEffect::suspendBySilence() noexcept
@@ -331,8 +399,8 @@ void TaviEffect::suspendBySilence() noexcept
     silenceSeen = silent;
     if (outputsClosed.load())
         return;
-    // The rate learnt from the host on its own thread (at construction, resume and suspend):
-    // the audio thread neither calls the host for it nor races the thread that does.
+    // The rate the detector runs at, set on the host's thread while processing was off: the
+    // audio thread never calls the host for it.
     const unsigned long rate = knownRate.load(std::memory_order_relaxed);
     if (rate > 0 && silent / rate >= SILENS_TO_SUSPEND)
         closeListenersAndHandOver();
@@ -356,15 +424,6 @@ void TaviEffect::internal_resume() noexcept
     internalResumeBase();
     if (recording && recording->NeedsRoom())
         writer->RequestRoom();
-}
-
-unsigned long TaviEffect::hostSampleRate()
-{
-    const float rate = host.askSampleRate();
-    const unsigned long whole
-        = rate >= 1.0f && rate < 4294967296.0f ? static_cast<unsigned long>(rate) : 0ul;
-    knownRate.store(whole, std::memory_order_relaxed);
-    return whole;
 }
 
 // ---- level display ----------------------------------------------------------------------

@@ -1,34 +1,36 @@
 #pragma once
 
+#include "core/AudioGate.h"
 #include "core/ParameterTable.h"
 #include "engine/TRealTimeTS107.h"
 #include "routing/IHostMidiSink.h"
+#include "routing/THostEventQueue.h"
 #include "routing/TNoteRecorder.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
-class TaviEffect;
+class OutputSwitchWorker;
 class TNoteOut;
 class TRTRecording;
 class TRecordingWriter;
 class TVSTMIDIOut;
 
 // What the effect needs of the plug-in format that carries it. Each format implements it in
-// its one boundary file (VST 2: the effect classes; LV2: the LV2 plug-in).
+// its boundary files (VST 2: the effect classes CTAVI_vst and CTAVIguivst; LV2: CTAVI_lv2).
 class ITaviEffectHost {
 public:
-    // The host's sample rate as the format learns it; 0 or less when the host gives none. Not
-    // on the audio thread.
+    // The host's sample rate when the format has not been given one; 0 or less when the host
+    // knows none. Host's thread, never the audio thread.
     virtual float askSampleRate() = 0;
 
-    // One MIDI message word for the host, `deltaFrames` samples after the start of the block
-    // being processed (see IHostMidiSink). Audio thread for notes; any thread for program
-    // changes and the notes of opening and closing the host output. Must not allocate.
-    virtual void sendMidiToHost(unsigned long word, std::int32_t deltaFrames) noexcept = 0;
+    // Whether the calling thread may be the host's real-time thread although it is outside
+    // an audio block (hosts that set parameters there between blocks say so). Any thread.
+    virtual bool isRealtimeThread() { return false; }
 
     // A base parameter (0..2) changed: hosts that show values refresh them. The thread that
     // set it.
@@ -43,9 +45,9 @@ public:
     // switches the output.
     virtual TNoteOut* createDeviceOutput(unsigned device);
 
-    // Hands converted samples to the detector (2 bytes per sample); a format may watch them.
-    // Audio thread.
-    virtual void deliverToDetector(TaviEffect& effect, std::int16_t* samples, long n) noexcept;
+    // Hands converted samples on to the detector (2 bytes per sample) through
+    // TaviEffect::deliverToDetector; a format may watch them. Audio thread.
+    virtual void handToDetector(class TaviEffect& effect, std::int16_t* samples, long n) noexcept;
 
 protected:
     ~ITaviEffectHost() = default;
@@ -54,17 +56,28 @@ protected:
 // The effect without a plug-in format: the detector and the note recorder with their three
 // outputs (the host's MIDI, a MIDI device on JACK, a recording written as a Standard MIDI
 // File), the parameter values of the table, the recognition hook that feeds the detector, the
-// suspended state with the 3-second silence rule, the output switches and the recording's
-// lifecycle (written on suspend, after silence, when switched off and on destruction), and the
-// level bytes of the editor's level display.
+// suspended state with the 3-second silence rule, the sample rate, the output switches and the
+// recording's lifecycle (written on suspend, after silence, when switched off and on
+// destruction), and the level bytes of the editor's level display.
 //
 // Built in two steps, as the effect classes are: the constructor makes the core (detector,
 // recorder, host output, base parameters 0..2); addOutputs() completes it with the equalizer,
 // the device and file outputs and the output parameters.
 //
-// Threads: recognize, suspendBySilence and internal_resume run on the audio thread; parameter
-// changes, the output switches, suspend and resume on the host's or the editor's thread, as
-// each method says.
+// A block of audio runs between beginBlock() and endBlock(). The MIDI messages for the host
+// are collected per block (THostEventQueue) and the format takes them with takeHostEvents()
+// before endBlock(), dated inside the block in time order.
+//
+// The device and file switches (parameters 88, 89 and 94) open and close devices and write
+// files: set from a thread that may be the audio thread (inside a block, or a host that reports
+// its real-time thread), they are handed to a worker thread (OutputSwitchWorker); from any other
+// thread they are carried out before the call returns. The file is never written on the audio
+// thread: after silence the audio thread only hands the finished recording to the writer's
+// worker thread (TRecordingWriter). A write that fails keeps the recording for the next one.
+//
+// Threads: the block calls, recognize, suspendBySilence and internal_resume run on the audio
+// thread; parameter changes, the output switches, suspend and resume on the host's or the
+// editor's thread, as each method says.
 class TaviEffect : public IHostMidiSink {
 public:
     // The detector's bank: 84 notes, the 440 Hz note at index 45 (MIDI key = index + 24).
@@ -94,71 +107,78 @@ public:
     static constexpr const char* kDeviceErrorTitle
         = "Error opening MIDI device. It might be already open by the host.";
 
-    // Builds the core for the host's sample rate (asked through `host`), with a sample buffer
-    // for blocks of `blockSize`. The host output is attached and open when processing starts;
-    // the base parameters hold their start values (set through the host's hooks). `host` must
-    // outlive the effect. Not on the audio thread.
+    // Builds the core for the host's sample rate (asked through `host`; 44100 when it gives
+    // none), with a sample buffer for blocks of `blockSize`. The host output is attached; the
+    // base parameters hold 0 until the format sets their start values. `host` must outlive the
+    // effect. Not on the audio thread.
     TaviEffect(ITaviEffectHost& host, long blockSize);
-    // Writes a recording not yet written (after any write in progress).
+    // Carries out switches still requested, then writes a recording not yet written (after
+    // any write in progress).
     ~TaviEffect();
     TaviEffect(const TaviEffect&) = delete;
     TaviEffect& operator=(const TaviEffect&) = delete;
 
     // The second construction step: equalizer on, default file name in the Documents folder,
-    // the recording attached (closed until the file output is switched on). Once.
+    // the recording attached (closed until the file output is switched on), the switch worker.
+    // Once; not on the audio thread.
     void addOutputs();
     bool hasOutputs() const { return recording != nullptr; }
 
-    // ---- parameters (host's or editor's thread; hosts may also automate from the audio
-    // thread, which the values survive but the output switches must not see) ----------------
+    // ---- parameters (host's or editor's thread; the audio thread too: the switches then go
+    // to the worker) --------------------------------------------------------------------------
 
     // Applies a host value and nothing more (inner_chgParameter). Base parameters are held to
-    // 0..1; NaN is refused. Indices the core does not have change nothing.
+    // 0..1 and NaN is refused; indices from 3 on act only once the outputs exist.
     void inner_chgParameter(int index, float value);
     // The host value in force (0 for unknown indices).
     float getParameter(int index) const;
-    // The same in the user's units (see ParameterTable.h).
-    void setUserValue(int index, float userValue)
-    {
-        inner_chgParameter(
-            index, fromUserValue(ParamTable[static_cast<std::size_t>(index)], userValue));
-    }
-    float getUserValue(int index) const
-    {
-        return toUserValue(ParamTable[static_cast<std::size_t>(index)], getParameter(index));
-    }
+    // The same in the user's units (see ParameterTable.h); index must be in the table.
+    void setUserValue(int index, float userValue);
+    float getUserValue(int index) const;
 
     // ---- audio (audio thread) -------------------------------------------------------------
 
+    // Opens a block: false while the detector is being rebuilt for a new rate (the block then
+    // passes through unheard and endBlock must not follow).
+    bool beginBlock() noexcept;
     // The recognition hook: converts the block to 16-bit samples, counts silence (suspending
     // the effect, closing the outputs after 3 whole seconds) and hands every block with sound
     // to the detector after reopening the outputs. Never allocates, never waits.
     void recognize(const float* samples, long n) noexcept;
+    // Moves at most `room` of the block's messages for the host into `out`, in time order and
+    // dated inside the block of n samples (see THostEventQueue::TakeBlock); answers how many.
+    int takeHostEvents(std::int32_t n, THostEventQueue::Event* out, int room) noexcept;
+    void endBlock() noexcept;
+    // Whether the calling thread is inside a block. Any thread.
+    bool isInsideAudioEntry() const noexcept
+    {
+        return processingThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
+
     // Leaves the suspended state after silence: reopens the device output and the recording
     // (file output on) once the outputs were closed, and the host output.
     void internal_resume() noexcept;
     // For a silent block: what suspend does, once; after 3 whole seconds of silence the
     // outputs close and the recording goes to the writer's thread.
     void suspendBySilence() noexcept;
-    // The core's own stop without the outputs of addOutputs: detector reset, host output
-    // closed, recorder told the sound stopped. Once per stop.
-    void suspendBase() noexcept;
-    void internalResumeBase() noexcept;
     bool isSuspended() const { return suspended.load(std::memory_order_relaxed) != 0; }
 
     // ---- host's thread ---------------------------------------------------------------------
 
-    // The host stops processing: the base stop, then the device output and the recording
-    // close and the recording is written (file output on).
+    // The host stops processing: the detector is reset, the host output closed, the recorder
+    // told the sound stopped (once per stop); then the device output and the recording close
+    // and the recording is written (file output on).
     void suspend();
-    // The host starts processing again: learns the host's rate again.
-    void resume();
+    // The rate the host gave (0 or less: none given).
+    void setGivenSampleRate(float rate);
+    // Builds the detector for the host's rate if that changed: the rate given, or the host's
+    // answer when it never gave one. Suspends first if processing runs. While processing is
+    // off (or at resume); never on the audio thread.
+    void adoptSampleRate();
     // Grows the sample buffer to hold n samples. Only while the host does not process.
     void reserveSampleBuffer(long n);
-    // Asks the host's rate (not on the audio thread) and keeps it for the audio thread.
-    unsigned long hostSampleRate();
 
-    // ---- outputs (host's or editor's thread) ----------------------------------------------
+    // ---- outputs (host's or editor's thread, or the switch worker) --------------------------
     void setVstOut(float value);
     void setMIDIOut(float value);
     void setDevice(float value);
@@ -172,16 +192,24 @@ public:
     void closeListenersAndSaveFile();
 
     // The output file name. The buffer is for the editor, which reads and writes it on its
-    // own thread; other threads use copyOutputFileName and setOutputFileName.
+    // own thread; other threads use copyOutputFileName and the setters.
     char* getOutputFileName() { return outputFileName; }
     // Sets the output file name; false (nothing changed) for null, empty or too long names.
     bool setOutputFileName(const char* name);
+    // The same without waiting (the audio thread): false also while a write holds the name.
+    bool trySetOutputFileName(const char* name) noexcept;
     // Copies the name into text (`size` bytes, always zero-terminated).
     void copyOutputFileName(char* text, std::size_t size);
 
     bool isFileOutEnabled() const { return fileOutEnabled.load() != 0; }
     bool areOutputsClosed() const { return outputsClosed.load() != 0; }
     bool isDeviceOutEnabled() const { return deviceOutEnabled.load() != 0; }
+
+    // Whether the host gets the messages' exact dates, outside the block too, instead of dates
+    // inside the block (for hosts that place events on their own timeline). Any thread.
+    void setExactEventDates(bool exact) noexcept { hostEvents.SetExactDates(exact); }
+    // Messages for the host that could not be kept (the queue was full). Any thread.
+    std::uint64_t getDroppedHostEvents() const noexcept { return hostEvents.Dropped(); }
 
     // ---- level display (editor thread) ----------------------------------------------------
     void getIntenseToVector(std::vector<unsigned char>& levels);
@@ -202,25 +230,37 @@ public:
     // Hands converted samples to the detector itself. Audio thread.
     void deliverToDetector(std::int16_t* samples, long n) noexcept;
 
-    // IHostMidiSink: the host output's clock and its way out, through the format.
+    // IHostMidiSink: the host output's clock, and its messages, queued for the block (inside
+    // a block, dated deltaFrames after its start) or for the start of the next block (from any
+    // other thread). Never allocates.
     std::int64_t getSamplesProcessed() const noexcept override
     {
         return samplesProcessed.load(std::memory_order_relaxed);
     }
-    void sendMidiToHost(unsigned long word, std::int32_t deltaFrames) noexcept override
-    {
-        host.sendMidiToHost(word, deltaFrames);
-    }
+    void sendMidiToHost(unsigned long word, std::int32_t deltaFrames) noexcept override;
 
 private:
     bool applyBaseParameter(int index, float value);
+    // Once per stop (suspend or silence): resets the detector, closes the host MIDI output,
+    // brings its clock back in step with the processed samples and stops the recorder's
+    // listeners.
+    void suspendBase() noexcept;
+    void internalResumeBase() noexcept;
+    // Parameters 88, 89 and 94: on the worker when the caller may be the audio thread.
+    void switchOutput(int index, float value);
+    void applySwitch(int index, float value);
+    bool mayBeAudioThread();
     void closeListeners() noexcept;
     void closeListenersAndHandOver() noexcept;
     // Samples of the detector's partial frame that a detector reset is about to drop; keeps
     // them in the recording's timeline. Call just before suspending.
     void keepPartialFrame() noexcept;
 
+    static const int kSwitchParameters[3];
+
     ITaviEffectHost& host;
+    // Before the detector and the recorder, which send to it until they are gone.
+    THostEventQueue hostEvents;
     TRealTimeTS107 detector;
     // The detector's frame handler; owns its listeners, the host MIDI output first.
     TNoteRecorder recorder;
@@ -234,10 +274,19 @@ private:
     float maxIntense = 0.0f;
     std::atomic<std::int32_t> suspended { 1 };
 
+    // The rate the host gave; 0: none.
+    std::atomic<float> givenRate { 0.0f };
+    // The thread inside a block (none between blocks).
+    std::atomic<std::thread::id> processingThread {};
+    AudioGate audioGate;
+
     TNoteOut* deviceOut = nullptr; // attached to the recorder while open; under its lock
     TRTRecording* recording = nullptr; // attached to the recorder, which owns it
     std::unique_ptr<TRecordingWriter> writer;
+    std::mutex switchLock; // one output switch at a time, worker or caller
+    std::unique_ptr<OutputSwitchWorker> switches;
     std::atomic<std::int32_t> fileOutEnabled { 0 };
+    // Hosts may automate from the audio thread while the editor reads: each value is atomic.
     std::atomic<float> equalizer[kEqualizerCount];
     std::atomic<float> deviceValue { 0.0f };
     std::atomic<std::int32_t> deviceOutEnabled { 0 };
@@ -246,10 +295,10 @@ private:
     std::atomic<float> activePage { 0.0f };
     char outputFileName[kFileNameSize] = {};
     // Guards outputFileName between the threads that set or use it and the audio thread,
-    // which only tries it when it hands a recording over and never waits for it.
+    // which only tries it and never waits for it.
     std::mutex fileNameMutex;
     std::atomic<std::int32_t> outputsClosed { 1 };
-    std::atomic<unsigned long> knownRate { 0 }; // the host's rate, whole samples per second
+    std::atomic<unsigned long> knownRate { 0 }; // the detector's rate, samples per second
 
     // Silence bookkeeping of the audio thread: the silent samples already added to the
     // recording's timeline, and the samples processed when the detector was last reset.

@@ -3,9 +3,11 @@
 // hands the finished recording to the writer's worker thread (TRecordingWriter), without
 // allocating or waiting. Host suspend, the file switch and destruction write on their own
 // thread, after any write in progress. A write that fails keeps the recording for the next one.
+// Switches requested on what may be the audio thread are carried out by OutputSwitchWorker.
 
 #include "core/TaviEffect.h"
 
+#include "core/OutputSwitchWorker.h"
 #include "platform/ShowMessage.h"
 #include "routing/TNoteOut.h"
 #include "routing/TRTRecording.h"
@@ -26,6 +28,42 @@ bool isOn(float value)
 }
 
 } // namespace
+
+bool TaviEffect::mayBeAudioThread()
+{
+    return isInsideAudioEntry() || host.isRealtimeThread();
+}
+
+void TaviEffect::switchOutput(int index, float value)
+{
+    if (mayBeAudioThread()) {
+        for (int slot = 0; slot < 3; ++slot)
+            if (kSwitchParameters[slot] == index)
+                switches->request(slot, value);
+        return;
+    }
+    // Switches handed to the worker before this one come first.
+    switches->waitIdle();
+    applySwitch(index, value);
+}
+
+void TaviEffect::applySwitch(int index, float value)
+{
+    std::lock_guard hold(switchLock);
+    switch (index) {
+    case kParamDevice:
+        setDevice(value);
+        break;
+    case kParamMidiOut:
+        setMIDIOut(value);
+        break;
+    case kParamFileOut:
+        setFileOut(value);
+        break;
+    default:
+        break;
+    }
+}
 
 void TaviEffect::setVstOut(float value)
 {
@@ -141,6 +179,17 @@ bool TaviEffect::setOutputFileName(const char* name)
     return true;
 }
 
+bool TaviEffect::trySetOutputFileName(const char* name) noexcept
+{
+    if (!name || !*name || std::strlen(name) >= kFileNameSize)
+        return false;
+    std::unique_lock guard(fileNameMutex, std::try_to_lock);
+    if (!guard.owns_lock())
+        return false;
+    std::memcpy(outputFileName, name, std::strlen(name) + 1);
+    return true;
+}
+
 void TaviEffect::copyOutputFileName(char* text, std::size_t size)
 {
     if (!text || size == 0)
@@ -153,7 +202,7 @@ bool TaviEffect::saveFile()
 {
     if (!writer)
         return true;
-    const unsigned long rate = hostSampleRate();
+    const unsigned long rate = knownRate.load(std::memory_order_relaxed);
     std::lock_guard guard(fileNameMutex);
     return writer->WriteNow(outputFileName, rate);
 }

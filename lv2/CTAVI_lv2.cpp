@@ -3,10 +3,10 @@
 // output dated inside the cycle, a control port per user parameter of the parameter table, the
 // output file name through patch:Set, and state save and restore.
 //
-// Threads (LV2 threading classes): run() is the audio thread; the output switches (MIDI
-// device, file and host output, instrument, channel) change on the host's worker thread,
-// because they open devices and write files; instantiate, activate, deactivate, restore and
-// cleanup on the host's instantiation thread.
+// Threads (LV2 threading classes): run() is the audio thread, which applies the ports' values
+// at the start of each cycle (the effect hands the device and file switches, which open
+// devices and write files, to its own worker thread); instantiate, activate, deactivate,
+// restore and cleanup run on the host's instantiation thread, save on any thread.
 
 #include "core/TaviEffect.h"
 #include "lv2/Lv2Names.h"
@@ -21,7 +21,6 @@
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
-#include <lv2/worker/worker.h>
 
 #include <atomic>
 #include <cmath>
@@ -38,20 +37,8 @@ namespace {
 
 using namespace lv2names;
 
-// The MIDI messages of one cycle, dated and sorted before they go out. Sized for the fullest
-// cycle of long blocks: every note starting and ending in every frame of 16 frames.
-constexpr int kMaxCycleEvents = 4096;
-// Messages from other threads (program changes, the notes of opening and closing the host
-// output), sent at the start of the next cycle.
-constexpr unsigned kQueueSize = 512;
-
-// Work for the worker thread: a parameter change, or a new output file name.
-struct WorkItem {
-    enum Kind : std::int32_t { parameter, fileName } kind;
-    std::int32_t index;
-    float hostValue;
-    char path[TaviEffect::kFileNameSize];
-};
+// The host's MIDI messages taken from the effect per cycle; more wait for the next cycle.
+constexpr int kMaxCycleEvents = 1024;
 
 // The number of bytes of a MIDI message word (status in bits 0-7).
 std::uint32_t midiLength(std::uint32_t word)
@@ -62,7 +49,7 @@ std::uint32_t midiLength(std::uint32_t word)
 
 class CTAVI_lv2 final : public ITaviEffectHost {
 public:
-    CTAVI_lv2(double sampleRate, LV2_URID_Map* map, LV2_Worker_Schedule* schedule, long maxBlock);
+    CTAVI_lv2(double sampleRate, LV2_URID_Map* map, long maxBlock);
     ~CTAVI_lv2() = default;
 
     void connectPort(std::uint32_t port, void* data) noexcept;
@@ -70,7 +57,6 @@ public:
     void run(std::uint32_t n) noexcept;
     void deactivate();
 
-    LV2_Worker_Status work(std::uint32_t size, const void* data);
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle,
         const LV2_Feature* const* features);
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
@@ -78,7 +64,6 @@ public:
 
     // ITaviEffectHost
     float askSampleRate() override { return rate; }
-    void sendMidiToHost(unsigned long word, std::int32_t deltaFrames) noexcept override;
 
 private:
     struct Uris {
@@ -86,20 +71,12 @@ private:
         LV2_URID midiEvent, patchSet, patchProperty, patchValue, outputFile;
         LV2_URID parameterKeys[kParameterPortCount];
     };
-    struct Event {
-        std::int32_t frame;
-        std::uint32_t word;
-    };
-
     void readControl() noexcept;
-    void readParameterPorts() noexcept;
-    bool scheduleWork(const WorkItem& item, std::uint32_t size) noexcept;
-    void drainQueue() noexcept;
-    void writeEvents(std::uint32_t n) noexcept;
+    void applyParameterPorts() noexcept;
+    void writeEvents(int count) noexcept;
 
     float rate;
     LV2_URID_Map* map;
-    LV2_Worker_Schedule* schedule;
     Uris uris {};
     LV2_Atom_Forge forge {};
 
@@ -114,24 +91,16 @@ private:
 
     std::unique_ptr<TaviEffect> effect;
 
-    // The cycle's events; audio thread only.
-    Event events[kMaxCycleEvents];
-    int eventCount = 0;
-    // The thread inside run(), so that messages from other threads go to the queue.
-    std::atomic<std::thread::id> runThread {};
-    // Single reader (the audio thread), writers in turn under the mutex; the audio thread never
-    // takes it.
-    std::uint32_t queue[kQueueSize] = {};
-    std::atomic<unsigned> queueHead { 0 }; // next to read
-    std::atomic<unsigned> queueTail { 0 }; // next to write
-    std::mutex queueWriters;
+    // The cycle's messages for the host; audio thread only.
+    THostEventQueue::Event events[kMaxCycleEvents];
+    // A file name from patch:Set, waiting while a write holds the effect's name; audio thread.
+    char pendingName[TaviEffect::kFileNameSize] = {};
+    bool namePending = false;
 };
 
-CTAVI_lv2::CTAVI_lv2(
-    double sampleRate, LV2_URID_Map* urids, LV2_Worker_Schedule* worker, long maxBlock)
+CTAVI_lv2::CTAVI_lv2(double sampleRate, LV2_URID_Map* urids, long maxBlock)
     : rate(static_cast<float>(sampleRate))
     , map(urids)
-    , schedule(worker)
 {
     uris.atomFloat = map->map(map->handle, LV2_ATOM__Float);
     uris.atomPath = map->map(map->handle, LV2_ATOM__Path);
@@ -183,7 +152,7 @@ void CTAVI_lv2::connectPort(std::uint32_t port, void* data) noexcept
 
 void CTAVI_lv2::activate()
 {
-    effect->resume();
+    effect->adoptSampleRate();
     // The values the host set before processing starts apply now, before the first cycle, so
     // that an output switched on in a saved session records from the first sample.
     for (int i = 0; i < kParameterPortCount; ++i) {
@@ -201,37 +170,6 @@ void CTAVI_lv2::deactivate()
 {
     // Processing stops: the outputs close and the recording is written, as on a VST 2 suspend.
     effect->suspend();
-}
-
-void CTAVI_lv2::sendMidiToHost(unsigned long word, std::int32_t deltaFrames) noexcept
-{
-    if (runThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
-        if (eventCount < kMaxCycleEvents)
-            events[eventCount++] = { deltaFrames, static_cast<std::uint32_t>(word) };
-        return;
-    }
-    // Another thread (the worker switching an output, a channel change): the next cycle
-    // sends it first. A full queue drops the message rather than wait for the audio thread.
-    std::lock_guard writers(queueWriters);
-    const unsigned tail = queueTail.load(std::memory_order_relaxed);
-    if (tail - queueHead.load(std::memory_order_acquire) >= kQueueSize)
-        return;
-    queue[tail % kQueueSize] = static_cast<std::uint32_t>(word);
-    queueTail.store(tail + 1, std::memory_order_release);
-}
-
-void CTAVI_lv2::drainQueue() noexcept
-{
-    unsigned head = queueHead.load(std::memory_order_relaxed);
-    const unsigned tail = queueTail.load(std::memory_order_acquire);
-    for (; head != tail && eventCount < kMaxCycleEvents; ++head)
-        events[eventCount++] = { 0, queue[head % kQueueSize] };
-    queueHead.store(head, std::memory_order_release);
-}
-
-bool CTAVI_lv2::scheduleWork(const WorkItem& item, std::uint32_t size) noexcept
-{
-    return schedule->schedule_work(schedule->handle, size, &item) == LV2_WORKER_SUCCESS;
 }
 
 void CTAVI_lv2::readControl() noexcept
@@ -255,19 +193,16 @@ void CTAVI_lv2::readControl() noexcept
         if ((value->type != uris.atomPath && value->type != uris.atomString) || value->size == 0
             || value->size >= TaviEffect::kFileNameSize)
             continue;
-        // Setting the name takes a lock that a file write may hold: the worker does it.
-        WorkItem item;
-        item.kind = WorkItem::fileName;
-        item.index = 0;
-        item.hostValue = 0.0f;
-        std::memcpy(item.path, LV2_ATOM_BODY_CONST(value), value->size);
-        item.path[value->size] = '\0';
-        scheduleWork(item,
-            static_cast<std::uint32_t>(offsetof(WorkItem, path) + std::strlen(item.path) + 1));
+        std::memcpy(pendingName, LV2_ATOM_BODY_CONST(value), value->size);
+        pendingName[value->size] = '\0';
+        namePending = true;
     }
+    // A write in progress holds the name: the new one is tried again next cycle.
+    if (namePending && effect->trySetOutputFileName(pendingName))
+        namePending = false;
 }
 
-void CTAVI_lv2::readParameterPorts() noexcept
+void CTAVI_lv2::applyParameterPorts() noexcept
 {
     for (int i = 0; i < kParameterPortCount; ++i) {
         const float* port = parameterPorts[i];
@@ -276,29 +211,13 @@ void CTAVI_lv2::readParameterPorts() noexcept
         const float value = *port;
         if (value == applied[i] || (std::isnan(value) && std::isnan(applied[i])))
             continue;
-        const int index = ParameterPorts[static_cast<std::size_t>(i)];
-        const float hostValue = fromUserValue(ParamTable[static_cast<std::size_t>(index)], value);
-        // Gates, velocity and equalizer are plain values the audio thread may set; everything
-        // else opens, closes or writes something and goes to the worker.
-        const bool here = index < kBaseParamCount
-            || (index >= kParamEqualizerFirst && index < kParamEqualizerFirst + kEqualizerCount);
-        if (here) {
-            effect->inner_chgParameter(index, hostValue);
-        } else {
-            WorkItem item;
-            item.kind = WorkItem::parameter;
-            item.index = index;
-            item.hostValue = hostValue;
-            item.path[0] = '\0';
-            // A full work queue: tried again next cycle.
-            if (!scheduleWork(item, static_cast<std::uint32_t>(offsetof(WorkItem, path))))
-                continue;
-        }
+        // Inside the block: the effect hands device and file switches to its worker.
+        effect->setUserValue(ParameterPorts[static_cast<std::size_t>(i)], value);
         applied[i] = value;
     }
 }
 
-void CTAVI_lv2::writeEvents(std::uint32_t n) noexcept
+void CTAVI_lv2::writeEvents(int count) noexcept
 {
     if (!midiOut)
         return;
@@ -307,28 +226,14 @@ void CTAVI_lv2::writeEvents(std::uint32_t n) noexcept
     LV2_Atom_Forge_Frame frame;
     if (!lv2_atom_forge_sequence_head(&forge, &frame, 0))
         return;
-    // Times inside the cycle: a note dated before it (its latency reaches back) goes at its
-    // start, and nothing lies beyond its last frame. Sorted in time, keeping the order of
-    // messages of equal time (an insertion sort of the few messages of one cycle).
-    const std::int32_t last = n > 0 ? static_cast<std::int32_t>(n) - 1 : 0;
-    for (int i = 0; i < eventCount; ++i) {
-        std::int32_t& at = events[i].frame;
-        at = at < 0 ? 0 : (at > last ? last : at);
-    }
-    for (int i = 1; i < eventCount; ++i) {
-        const Event moving = events[i];
-        int j = i - 1;
-        for (; j >= 0 && events[j].frame > moving.frame; --j)
-            events[j + 1] = events[j];
-        events[j + 1] = moving;
-    }
-    for (int i = 0; i < eventCount; ++i) {
-        const std::uint32_t word = events[i].word;
+    // The effect dates the messages inside the cycle, in time order, as for VST 2 hosts.
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t word = static_cast<std::uint32_t>(events[i].word);
         const std::uint8_t bytes[3] = { static_cast<std::uint8_t>(word & 0xFF),
             static_cast<std::uint8_t>((word >> 8) & 0x7F),
             static_cast<std::uint8_t>((word >> 16) & 0x7F) };
         const std::uint32_t length = midiLength(word);
-        if (!lv2_atom_forge_frame_time(&forge, events[i].frame)
+        if (!lv2_atom_forge_frame_time(&forge, events[i].date)
             || !lv2_atom_forge_atom(&forge, length, uris.midiEvent)
             || !lv2_atom_forge_write(&forge, bytes, length))
             break; // the host's buffer is full
@@ -338,32 +243,18 @@ void CTAVI_lv2::writeEvents(std::uint32_t n) noexcept
 
 void CTAVI_lv2::run(std::uint32_t n) noexcept
 {
-    runThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    eventCount = 0;
-    drainQueue();
-    readControl();
-    readParameterPorts();
-    if (audioIn)
-        effect->recognize(audioIn, static_cast<long>(n));
+    int count = 0;
+    if (effect->beginBlock()) {
+        readControl();
+        applyParameterPorts();
+        if (audioIn)
+            effect->recognize(audioIn, static_cast<long>(n));
+        count = effect->takeHostEvents(static_cast<std::int32_t>(n), events, kMaxCycleEvents);
+        effect->endBlock();
+    }
     if (audioIn && audioOut && audioIn != audioOut)
         std::memmove(audioOut, audioIn, static_cast<std::size_t>(n) * sizeof(float));
-    writeEvents(n);
-    runThread.store(std::thread::id {}, std::memory_order_relaxed);
-}
-
-LV2_Worker_Status CTAVI_lv2::work(std::uint32_t size, const void* data)
-{
-    if (size < offsetof(WorkItem, path) || size > sizeof(WorkItem))
-        return LV2_WORKER_ERR_UNKNOWN;
-    WorkItem item;
-    std::memcpy(&item, data, size);
-    if (item.kind == WorkItem::parameter) {
-        effect->inner_chgParameter(item.index, item.hostValue);
-    } else {
-        item.path[sizeof item.path - 1] = '\0';
-        effect->setOutputFileName(item.path);
-    }
-    return LV2_WORKER_SUCCESS;
+    writeEvents(count);
 }
 
 template <typename T> T* findFeature(const LV2_Feature* const* features, const char* uri)
@@ -453,8 +344,7 @@ LV2_Handle instantiate(
     const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
 {
     auto* map = findFeature<LV2_URID_Map>(features, LV2_URID__map);
-    auto* schedule = findFeature<LV2_Worker_Schedule>(features, LV2_WORKER__schedule);
-    if (!map || !schedule)
+    if (!map)
         return nullptr;
     long maxBlock = 0;
     if (auto* options = findFeature<const LV2_Options_Option>(features, LV2_OPTIONS__options)) {
@@ -466,7 +356,7 @@ LV2_Handle instantiate(
         }
     }
     try {
-        return new CTAVI_lv2(rate, map, schedule, maxBlock);
+        return new CTAVI_lv2(rate, map, maxBlock);
     } catch (...) {
         // No exception may cross into the host.
         return nullptr;
@@ -504,21 +394,6 @@ void cleanup(LV2_Handle instance)
     } catch (...) { }
 }
 
-LV2_Worker_Status work(LV2_Handle instance, LV2_Worker_Respond_Function, LV2_Worker_Respond_Handle,
-    std::uint32_t size, const void* data)
-{
-    try {
-        return self(instance)->work(size, data);
-    } catch (...) {
-        return LV2_WORKER_ERR_UNKNOWN;
-    }
-}
-
-LV2_Worker_Status workResponse(LV2_Handle, std::uint32_t, const void*)
-{
-    return LV2_WORKER_SUCCESS;
-}
-
 LV2_State_Status save(LV2_Handle instance, LV2_State_Store_Function store, LV2_State_Handle handle,
     std::uint32_t, const LV2_Feature* const* features)
 {
@@ -542,11 +417,8 @@ LV2_State_Status restore(LV2_Handle instance, LV2_State_Retrieve_Function retrie
 const void* extensionData(const char* uri)
 {
     static const LV2_State_Interface state = { save, restore };
-    static const LV2_Worker_Interface worker = { work, workResponse, nullptr };
     if (std::strcmp(uri, LV2_STATE__interface) == 0)
         return &state;
-    if (std::strcmp(uri, LV2_WORKER__interface) == 0)
-        return &worker;
     return nullptr;
 }
 

@@ -52,7 +52,6 @@ const char* const kPrefixes = R"(@prefix atom: <http://lv2plug.in/ns/ext/atom#> 
 @prefix state: <http://lv2plug.in/ns/ext/state#> .
 @prefix units: <http://lv2plug.in/ns/extensions/units#> .
 @prefix urid: <http://lv2plug.in/ns/ext/urid#> .
-@prefix work: <http://lv2plug.in/ns/ext/worker#> .
 )";
 
 void writeManifest(std::ostream& out)
@@ -104,10 +103,10 @@ void writePlugin(std::ostream& out)
            "host, a JACK MIDI port and a Standard MIDI File\" ;\n"
         << "    lv2:minorVersion 8 ;\n"
         << "    lv2:microVersion 0 ;\n"
-        << "    lv2:requiredFeature urid:map , work:schedule ;\n"
+        << "    lv2:requiredFeature urid:map ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable , opts:options , "
            "bufsz:boundedBlockLength ;\n"
-        << "    lv2:extensionData state:interface , work:interface ;\n"
+        << "    lv2:extensionData state:interface ;\n"
         << "    patch:writable <" << kOutputFileUri << "> ;\n"
         << "    lv2:port [\n"
         << "        a lv2:AudioPort , lv2:InputPort ;\n"

@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
     constexpr std::size_t kAtomBufferBytes = 1 << 16;
-    constexpr std::size_t kWorkBytes = 1 << 16;
     constexpr const char* kPluginUri = "urn:kelmoran:tavi";
 
     // Frees a lilv node when it goes.
@@ -91,7 +90,6 @@ LilvHost::LilvHost(double sampleRate, int maxBlock)
     , scratchOut_(static_cast<std::size_t>(maxBlock), 0.0f)
     , controlIn_(kAtomBufferBytes / 8, 0)
     , midiOut_(kAtomBufferBytes / 8, 0)
-    , work_(kWorkBytes, 0)
 {
     world_ = lilv_world_new();
     lilv_world_load_specifications(world_);
@@ -105,9 +103,6 @@ LilvHost::LilvHost(double sampleRate, int maxBlock)
 
     mapFeature_ = { LV2_URID__map, urids_.mapFeature() };
     unmapFeature_ = { LV2_URID__unmap, urids_.unmapFeature() };
-    schedule_.handle = this;
-    schedule_.schedule_work = scheduleWork;
-    scheduleFeature_ = { LV2_WORKER__schedule, &schedule_ };
     options_[0] = { LV2_OPTIONS_INSTANCE, 0, urids_.map(LV2_BUF_SIZE__maxBlockLength),
         sizeof(std::int32_t), urids_.map(LV2_ATOM__Int), &maxBlockOption_ };
     options_[1] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
@@ -116,7 +111,6 @@ LilvHost::LilvHost(double sampleRate, int maxBlock)
     instance_ = lilv_plugin_instantiate(plugin_, sampleRate, list.data());
     if (!instance_)
         throw std::runtime_error("the plug-in did not instantiate");
-    workerInterface_ = lilv_instance_get_extension_data(instance_, LV2_WORKER__interface);
 
     Node audio(lilv_new_uri(world_, LV2_CORE__AudioPort));
     Node controlClass(lilv_new_uri(world_, LV2_CORE__ControlPort));
@@ -160,7 +154,7 @@ LilvHost::~LilvHost()
 
 std::vector<const LV2_Feature*> LilvHost::features()
 {
-    return { &mapFeature_, &unmapFeature_, &scheduleFeature_, &optionsFeature_, nullptr };
+    return { &mapFeature_, &unmapFeature_, &optionsFeature_, nullptr };
 }
 
 void LilvHost::activate()
@@ -200,33 +194,6 @@ std::vector<std::string> LilvHost::controlSymbols() const
 void LilvHost::setOutputFile(const std::string& path)
 {
     pendingFile_ = path;
-}
-
-LV2_Worker_Status LilvHost::scheduleWork(
-    LV2_Worker_Schedule_Handle handle, std::uint32_t size, const void* data)
-{
-    auto* self = static_cast<LilvHost*>(handle);
-    const std::size_t need = sizeof(std::uint32_t) + size;
-    if (self->workUsed_ + need > self->work_.size())
-        return LV2_WORKER_ERR_NO_SPACE;
-    std::memcpy(self->work_.data() + self->workUsed_, &size, sizeof size);
-    std::memcpy(self->work_.data() + self->workUsed_ + sizeof size, data, size);
-    self->workUsed_ += need;
-    return LV2_WORKER_SUCCESS;
-}
-
-void LilvHost::runWork()
-{
-    const auto* worker = static_cast<const LV2_Worker_Interface*>(workerInterface_);
-    std::size_t at = 0;
-    while (at < workUsed_) {
-        std::uint32_t size = 0;
-        std::memcpy(&size, work_.data() + at, sizeof size);
-        worker->work(lilv_instance_get_handle(instance_), nullptr, nullptr, size,
-            work_.data() + at + sizeof size);
-        at += sizeof size + size;
-    }
-    workUsed_ = 0;
 }
 
 void LilvHost::writeControlSequence()
@@ -286,7 +253,6 @@ void LilvHost::process(const float* input, float* output, int n)
     }
     readMidiOutput(n);
     streamed_ += n;
-    runWork();
 }
 
 void LilvHost::stream(const std::vector<float>& samples, std::int64_t silence)

@@ -4,7 +4,6 @@
 #include <lilv/lilv.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
-#include <lv2/worker/worker.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,8 +42,8 @@ private:
 };
 
 // A small LV2 host on lilv for our plug-in: loads the bundle the build made, instantiates
-// the plug-in at a sample rate with the features it asks for (URID map, a worker whose work
-// runs between cycles, the largest block), connects every port and streams audio through it.
+// the plug-in at a sample rate with the features it takes (URID map and unmap, the largest
+// block), connects every port and streams audio through it.
 // Keeps the MIDI messages of the MIDI output and counts what the plug-in allocates inside
 // run(). Test thread only.
 class LilvHost {
@@ -65,7 +64,7 @@ public:
     // Sends patch:Set of the output file with the next cycle.
     void setOutputFile(const std::string& path);
 
-    // One cycle of n samples (n <= maxBlock), then the worker's work.
+    // One cycle of n samples (n <= maxBlock).
     void process(const float* input, float* output, int n);
     // Streams the samples in blocks of maxBlock, then `silence` zero samples.
     void stream(const std::vector<float>& samples, std::int64_t silence = 0);
@@ -94,15 +93,12 @@ public:
     UridMapper& urids() { return urids_; }
 
 private:
-    static LV2_Worker_Status scheduleWork(
-        LV2_Worker_Schedule_Handle handle, std::uint32_t size, const void* data);
     static const void* portValue(
         const char* symbol, void* self, std::uint32_t* size, std::uint32_t* type);
     static void setPortValue(
         const char* symbol, void* self, const void* value, std::uint32_t size, std::uint32_t type);
     void writeControlSequence();
     void readMidiOutput(int n);
-    void runWork();
     std::vector<const LV2_Feature*> features();
 
     UridMapper urids_;
@@ -120,19 +116,12 @@ private:
     std::uint32_t controlPort_ = 0, midiPort_ = 0, audioInPort_ = 0, audioOutPort_ = 0;
     std::string pendingFile_;
 
-    // Work scheduled in run(), kept in storage reserved up front so run() allocates nothing
-    // on the host's side either.
-    std::vector<std::uint8_t> work_;
-    std::size_t workUsed_ = 0;
-    const void* workerInterface_ = nullptr;
-
     std::vector<Lv2MidiEvent> events_;
     std::int64_t streamed_ = 0;
     std::size_t runAllocations_ = 0;
 
-    LV2_Worker_Schedule schedule_ {};
     LV2_Options_Option options_[2] {};
-    LV2_Feature mapFeature_ {}, unmapFeature_ {}, scheduleFeature_ {}, optionsFeature_ {};
+    LV2_Feature mapFeature_ {}, unmapFeature_ {}, optionsFeature_ {};
 };
 
 } // namespace tavi::test

@@ -7,6 +7,7 @@
 #include "host/AudioFile.h"
 #include "host/AudioToMidi.h"
 #include "host/EventNotes.h"
+#include "host/PluginHost.h"
 #include "tests/host/HostTestFixture.h"
 #include "tests/host/MidoFixture.h"
 #include "tests/lv2/LilvHostFixture.h"
@@ -66,30 +67,45 @@ bool waitForFile(const fs::path& path)
     return fs::exists(path);
 }
 
+// Both formats stream the phrase as a playing host does (the VST 2 plug-in without tavi's
+// request for exact dates): every MIDI message, the program change of the start included,
+// arrives at the same sample with the same bytes.
 TEST(Lv2Plugin, HearsTheExamplePhraseAsTheVstPluginDoes)
 {
     const Phrase& phrase = examplePhrase();
-    AudioToMidiSettings settings;
-    settings.pluginPath = taviPlugin();
-    settings.blockSize = kBlock;
-    const AudioToMidiResult vst = convertAudioToNotes(exampleAudio(), settings);
-    ASSERT_FALSE(vst.notes.empty());
+    PluginHost vst(taviPlugin(), static_cast<float>(phrase.rate), kBlock);
+    vst.resume();
+    std::vector<float> block(kBlock), out(kBlock);
+    for (std::size_t at = 0; at < phrase.samples.size(); at += kBlock) {
+        const std::size_t n = std::min<std::size_t>(kBlock, phrase.samples.size() - at);
+        std::copy_n(phrase.samples.begin() + static_cast<std::ptrdiff_t>(at), n, block.begin());
+        vst.processBlock(block.data(), out.data(), static_cast<int>(n));
+    }
+    const std::vector<CollectedMidiEvent> heard = vst.midiEvents();
+    vst.suspend();
 
     LilvHost host(phrase.rate, kBlock);
     host.activate();
     host.stream(phrase.samples);
-    const std::vector<EventNote> lv2 = notesOf(host);
     host.deactivate();
+    const std::vector<Lv2MidiEvent>& got = host.midiEvents();
 
-    ASSERT_EQ(lv2.size(), vst.notes.size());
-    for (std::size_t i = 0; i < lv2.size(); ++i) {
+    ASSERT_GT(heard.size(), 10u);
+    ASSERT_EQ(got.size(), heard.size());
+    int noteOns = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(lv2[i].key, vst.notes[i].key);
-        EXPECT_EQ(lv2[i].begin, vst.notes[i].begin);
-        EXPECT_EQ(lv2[i].end, vst.notes[i].end);
-        EXPECT_EQ(lv2[i].velocity, vst.notes[i].velocity);
-        EXPECT_EQ(lv2[i].channel, vst.notes[i].channel);
+        EXPECT_EQ(got[i].position, heard[i].position());
+        ASSERT_GE(got[i].bytes.size(), 2u);
+        EXPECT_EQ(got[i].bytes[0], heard[i].bytes[0]);
+        EXPECT_EQ(got[i].bytes[1], heard[i].bytes[1]);
+        if (got[i].bytes.size() == 3) {
+            EXPECT_EQ(got[i].bytes[2], heard[i].bytes[2]);
+        }
+        noteOns += (got[i].bytes[0] & 0xF0) == 0x90 && got[i].bytes[2] > 0 ? 1 : 0;
     }
+    EXPECT_GT(noteOns, 5);
+    EXPECT_FALSE(notesOf(host).empty());
     EXPECT_EQ(host.runAllocations(), 0u);
 }
 
