@@ -58,6 +58,9 @@ void OutputSwitchWorker::run()
 {
     for (;;) {
         wake.acquire();
+        // Read before draining: the wake that follows the stop request then drains everything
+        // requested before it.
+        const bool stop = stopping.load(std::memory_order_acquire);
         {
             std::lock_guard hold(doneLock);
             applying = true;
@@ -76,7 +79,7 @@ void OutputSwitchWorker::run()
             applying = false;
         }
         doneChanged.notify_all();
-        if (stopping.load(std::memory_order_acquire))
+        if (stop)
             return;
     }
 }
