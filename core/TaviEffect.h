@@ -15,6 +15,7 @@
 #include <vector>
 
 class OutputSwitchWorker;
+class TaviEffect;
 class TNoteOut;
 class TRTRecording;
 class TRecordingWriter;
@@ -47,7 +48,7 @@ public:
 
     // Hands converted samples on to the detector (2 bytes per sample) through
     // TaviEffect::deliverToDetector; a format may watch them. Audio thread.
-    virtual void handToDetector(class TaviEffect& effect, std::int16_t* samples, long n) noexcept;
+    virtual void handToDetector(TaviEffect& effect, std::int16_t* samples, long n) noexcept;
 
 protected:
     ~ITaviEffectHost() = default;
@@ -200,6 +201,8 @@ public:
     bool trySetOutputFileName(const char* name) noexcept;
     // Copies the name into text (`size` bytes, always zero-terminated).
     void copyOutputFileName(char* text, std::size_t size);
+    // The same without waiting (the audio thread): false while a write holds the name.
+    bool tryCopyOutputFileName(char* text, std::size_t size) noexcept;
 
     bool isFileOutEnabled() const { return fileOutEnabled.load() != 0; }
     bool areOutputsClosed() const { return outputsClosed.load() != 0; }
