@@ -28,10 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <new>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -119,11 +116,9 @@ CTAVI_lv2::CTAVI_lv2(double sampleRate, LV2_URID_Map* urids, long maxBlock)
     uris.patchValue = map->map(map->handle, LV2_PATCH__value);
     uris.outputFile = map->map(map->handle, kOutputFileUri);
     for (int i = 0; i < kParameterPortCount; ++i) {
-        const char* symbol
-            = ParamTable[static_cast<std::size_t>(ParameterPorts[static_cast<std::size_t>(i)])]
-                  .symbol;
-        const std::string key = std::string(kParameterKeyPrefix)
-            + std::string(symbol, strnlen(symbol, kParamSymbolSize));
+        const std::size_t index
+            = static_cast<std::size_t>(ParameterPorts[static_cast<std::size_t>(i)]);
+        const std::string key = std::string(kParameterKeyPrefix) + ParamTable[index].symbol;
         uris.parameterKeys[i] = map->map(map->handle, key.c_str());
         applied[i] = std::nanf("");
     }
@@ -167,9 +162,7 @@ void CTAVI_lv2::activate()
         const float* port = parameterPorts[i];
         if (!port || *port == applied[i])
             continue;
-        const int index = ParameterPorts[static_cast<std::size_t>(i)];
-        effect->inner_chgParameter(
-            index, fromUserValue(ParamTable[static_cast<std::size_t>(index)], *port));
+        effect->setUserValue(ParameterPorts[static_cast<std::size_t>(i)], *port);
         applied[i] = *port;
     }
 }
