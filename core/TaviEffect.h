@@ -174,7 +174,7 @@ public:
     void setGivenSampleRate(float rate);
     // Builds the detector for the host's rate if that changed: the rate given, or the host's
     // answer when it never gave one. Suspends first if processing runs. While processing is
-    // off (or at resume); never on the audio thread.
+    // off (or at resume); inside a block it does nothing (the next resume adopts the rate).
     void adoptSampleRate();
     // Grows the sample buffer to hold n samples. Only while the host does not process.
     void reserveSampleBuffer(long n);
@@ -252,6 +252,8 @@ private:
     // Parameters 88, 89 and 94: on the worker when the caller may be the audio thread.
     void switchOutput(int index, float value);
     void applySwitch(int index, float value);
+    // Whether the calling thread may be the host's audio thread: inside a block, or the host
+    // says it calls from its real-time thread. Any thread.
     bool mayBeAudioThread();
     void closeListeners() noexcept;
     void closeListenersAndHandOver() noexcept;
