@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/VendorRequests.h"
 #include "core/VstInterface.h"
 
 #include <array>
@@ -34,7 +35,7 @@ public:
     // effVendorSpecific index with which the TAVI plug-in is asked (value 1) to date the MIDI
     // events it sends exactly, relative to the block that carries them, even before or after
     // that block, instead of inside it as hosts that play the events need. It answers 1.
-    static constexpr VstInt32 kExactEventDatesOpcodeIndex = vstFourCC('T', 'A', 'V', 'D');
+    static constexpr VstInt32 kExactEventDatesOpcodeIndex = kVendorExactEventDates;
 
     // Loads the shared object at path and creates the plug-in through its entry function
     // (VSTPluginMain, main or main_macho). Throws HostError naming path and the reason.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ParameterTable.h"
+#include "core/VendorRequests.h"
 #include "core/VstInterface.h"
 
 #include <cstddef>
@@ -17,8 +19,8 @@ class PluginHost;
 // took the name) and switches parameter 94, the plug-in's file output, on.
 class PluginRecording {
 public:
-    static constexpr VstInt32 kSetOutputFileOpcodeIndex = vstFourCC('T', 'A', 'V', 'R');
-    static constexpr VstInt32 kFileOutParameter = 94;
+    static constexpr VstInt32 kSetOutputFileOpcodeIndex = kVendorSetOutputFile;
+    static constexpr VstInt32 kFileOutParameter = kParamFileOut;
     // The plug-in takes names shorter than this.
     static constexpr std::size_t kLongestName = 512;
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <sndfile.h>
 #include <sstream>
 #include <stdexcept>
-#include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,17 +34,23 @@ std::string testPlugin(const std::string& name)
 
 namespace {
 
-std::string slurp(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+    std::string slurp(const std::filesystem::path& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
 
 } // namespace
 
 ProgramRun runTavi(const std::vector<std::string>& args,
+    const std::vector<std::string>& environment, const std::string& stdoutPath)
+{
+    return runProgram(taviProgram(), args, environment, stdoutPath);
+}
+
+ProgramRun runProgram(const std::string& programPath, const std::vector<std::string>& args,
     const std::vector<std::string>& environment, const std::string& stdoutPath)
 {
     ScratchFolder capture;
@@ -54,20 +60,24 @@ ProgramRun runTavi(const std::vector<std::string>& args,
     if (child < 0)
         throw std::runtime_error("fork failed");
     if (child == 0) {
-        if (!std::freopen(outPath.c_str(), "w", stdout) || !std::freopen(errPath.c_str(), "w", stderr))
+        if (!std::freopen(outPath.c_str(), "w", stdout)
+            || !std::freopen(errPath.c_str(), "w", stderr))
             ::_exit(127);
         for (const std::string& setting : environment) {
             const auto equals = setting.find('=');
             ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
         }
         std::vector<char*> argv;
-        std::string program = taviProgram();
+        std::string program = programPath;
         argv.push_back(program.data());
         std::vector<std::string> copies = args;
         for (std::string& arg : copies)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
+        if (program.find('/') == std::string::npos)
+            ::execvp(program.c_str(), argv.data());
+        else
+            ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     int status = 0;
@@ -103,8 +113,8 @@ std::vector<std::string> ScratchFolder::entries() const
     return names;
 }
 
-void writeFloatWav(const std::string& path, const std::vector<float>& samples, int channels,
-    int sampleRate)
+void writeFloatWav(
+    const std::string& path, const std::vector<float>& samples, int channels, int sampleRate)
 {
     SF_INFO info {};
     info.samplerate = sampleRate;

@@ -24,6 +24,9 @@ struct ProgramRun {
 // file (or device) instead, and out stays empty.
 ProgramRun runTavi(const std::vector<std::string>& args,
     const std::vector<std::string>& environment = {}, const std::string& stdoutPath = "");
+// The same for any program: a path, or a name looked up on PATH.
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
+    const std::vector<std::string>& environment = {}, const std::string& stdoutPath = "");
 
 // A fresh folder for one test, removed with everything in it afterwards.
 class ScratchFolder {
@@ -37,7 +40,7 @@ public:
 };
 
 // Writes samples (frames x channels, interleaved) as a 32-bit float WAV file.
-void writeFloatWav(const std::string& path, const std::vector<float>& samples, int channels,
-    int sampleRate);
+void writeFloatWav(
+    const std::string& path, const std::vector<float>& samples, int channels, int sampleRate);
 
 } // namespace tavi::test

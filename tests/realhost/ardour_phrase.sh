@@ -3,8 +3,10 @@
 # checks what the track received: the keys in order, their note-offs, their timing, and the
 # audio passed through unchanged.
 #
-#   ardour_phrase.sh PLUGIN.so WORK RATE BLOCK [dummy|jack]
+#   ardour_phrase.sh PLUGIN.so WORK RATE BLOCK [dummy|jack] [vst|lv2]
 #
+# lv2: PLUGIN is the LV2 bundle (TAVI.lv2), which Ardour finds on $LV2_PATH by its URI; the
+# same checks hold for the notes on its MIDI output.
 # dummy: Ardour's "None (Dummy)" backend, faster than real time. jack: Ardour's JACK backend
 # on a JACK server of our own (dummy driver), with the track's MIDI output connected to
 # jack_midi_dump, which must see the notes too.
@@ -19,6 +21,7 @@ work=$2
 rate=$3
 block=$4
 backend=${5:-dummy}
+format=${6:-vst}
 python=/usr/bin/python3
 
 needed=(ardour7-lua timeout)
@@ -26,7 +29,7 @@ needed=(ardour7-lua timeout)
 for tool in "${needed[@]}"; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
-[ -f "$plugin" ] || { echo "FAIL: no plug-in at $1"; exit 2; }
+[ -e "$plugin" ] || { echo "FAIL: no plug-in at $1"; exit 2; }
 
 rm -rf "$work"
 mkdir -p "$work" && work=$(readlink -f "$work")
@@ -44,7 +47,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-index_plugin
+target=$plugin
+if [ "$format" = lv2 ]; then
+  # A folder holding only our bundle: Ardour reads LV2 plug-ins through lilv, without a scan.
+  mkdir -p "$work/lv2" && ln -s "$plugin" "$work/lv2/"
+  export LV2_PATH="$work/lv2"
+  target=urn:kelmoran:tavi
+else
+  index_plugin
+fi
 
 "$python" - "$work/phrase.f32" "$rate" <<PY
 import sys
@@ -69,8 +80,8 @@ if [ "$backend" = jack ]; then
   [ -n "$port" ] || { echo "FAIL: no JACK server or MIDI receiver"; cat "$work/jackd.log"; exit 2; }
 fi
 
-timeout -k 10 120 ardour7-lua "$here/ardour/play_phrase.lua" "$plugin" "$work" "$work/phrase.f32" \
-  "$rate" "$block" "$backend" "$port" "$speed" </dev/null >"$work/ardour.log" 2>&1
+timeout -k 10 120 ardour7-lua "$here/ardour/play_phrase.lua" "$target" "$work" "$work/phrase.f32" \
+  "$rate" "$block" "$backend" "$port" "$speed" "$format" </dev/null >"$work/ardour.log" 2>&1
 status=$?
 [ -n "$dump_pid" ] && { sleep 0.5; cleanup; }
 grep '^TAVI ' "$work/ardour.log"

@@ -1,13 +1,15 @@
 -- Run by ardour7-lua: plays a phrase through the TAVI plug-in in an Ardour session and keeps
 -- what the track received. Lines for the calling script start with "TAVI ".
 --
--- arg[1] the plug-in (absolute path, as Ardour's scanner indexed it)
+-- arg[1] the plug-in: the VST 2 .so (absolute path, as Ardour's scanner indexed it) or, with
+--        arg[9] "lv2", the LV2 plug-in's URI (found on $LV2_PATH)
 -- arg[2] a new, empty work folder
 -- arg[3] the phrase: raw mono 32-bit float samples at the session rate
 -- arg[4] session rate   arg[5] samples per process cycle
 -- arg[6] backend: "dummy" (None (Dummy)) or "jack" (the server $JACK_DEFAULT_SERVER)
 -- arg[7] with jack: the JACK MIDI port to connect the track's MIDI output to
 -- arg[8] with dummy: the backend's speed ("Normal Speed", "Double Speed", ...)
+-- arg[9] the plug-in format: "vst" (default) or "lv2"
 --
 -- Writes events.tsv (timeline position, status, data 1, data 2 of every MIDI event the track
 -- received while rolling) and output.f32 (the audio after the plug-in). The last line is
@@ -17,6 +19,8 @@ local plugin_path, work, phrase_path = arg[1], arg[2], arg[3]
 local rate = math.tointeger (tonumber (arg[4]))
 local block = math.tointeger (tonumber (arg[5]))
 local backend, midi_port, speed = arg[6], arg[7] or "", arg[8] or "Normal Speed"
+local lv2 = arg[9] == "lv2"
+local kind = lv2 and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.LXVST
 
 local function say (...)
 	io.stdout:write ("TAVI " .. string.format (...) .. "\n")
@@ -50,7 +54,7 @@ say ("SESSION rate=%d block=%d backend=%s", Session:nominal_sample_rate (), Sess
 -- The plug-in as Ardour indexed it.
 local info = nil
 for p in ARDOUR.LuaAPI.list_plugins ():iter () do
-	if p.type == ARDOUR.PluginType.LXVST and p.path == plugin_path then info = p end
+	if p.type == kind and (lv2 and p.unique_id or p.path) == plugin_path then info = p end
 end
 if not info then return stop ("the plug-in is not in Ardour's index") end
 say ("PLUGIN name=%s vendor=%s midi_in=%d midi_out=%d instrument=%s", info.name, info.creator,
@@ -74,7 +78,7 @@ if midi_port ~= "" then
 	say ("MIDI OUTPUT %s -> %s (%d)", port:name (), midi_port, track:output ():connect (port, midi_port, nil))
 end
 local feed = ARDOUR.LuaAPI.new_luaproc (Session, "TAVI Test Feed")
-local tavi = ARDOUR.LuaAPI.new_plugin (Session, info.unique_id, ARDOUR.PluginType.LXVST, "")
+local tavi = ARDOUR.LuaAPI.new_plugin (Session, info.unique_id, kind, "")
 local listen = ARDOUR.LuaAPI.new_luaproc (Session, "TAVI Test Listen")
 if feed:isnil () or listen:isnil () then return stop ("the test's DSP scripts are missing") end
 if tavi:isnil () then return stop ("Ardour could not create the plug-in") end
