@@ -9,6 +9,7 @@ int runNotesDumpCommand(const std::vector<std::string>& args);
 int runNotesToMidiCommand(const std::vector<std::string>& args);
 int runDevicesCommand(const std::vector<std::string>& args);
 int runEditorCommand(const std::vector<std::string>& args);
+int runEditorCommand(const std::vector<std::string>& args);
 
 const Command commandTable[] = {
     { "info", "describe a VST 2 plug-in: identity, channels, flags, parameters", runInfoCommand },
@@ -20,5 +21,7 @@ const Command commandTable[] = {
         runNotesDumpCommand },
     { "notes-to-midi", "convert a notes file into a Standard MIDI File", runNotesToMidiCommand },
     { "devices", "list the MIDI devices (JACK MIDI inputs) for --midi-device", runDevicesCommand },
+    { "editor", "open the plug-in's own editor in a window, optionally while audio plays",
+        runEditorCommand },
     { nullptr, nullptr, nullptr },
 };
