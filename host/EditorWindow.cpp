@@ -51,8 +51,18 @@ unsigned channel(unsigned long pixel, unsigned long mask)
 EditorWindow::EditorWindow(PluginHost& host, const std::string& title)
     : host_(host)
 {
+    XInitThreads();
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        throw HostError("cannot open the X display (is DISPLAY set?)");
+    display_ = display;
+    XSetErrorHandler(countXError);
+    // Closes the connection when a check below fails.
+    std::unique_ptr<Display, int (*)(Display*)> guard(display, XCloseDisplay);
+
     if (!(host_.effect()->flags & effFlagsHasEditor))
         throw HostError(host_.path() + ": the plug-in has no editor of its own");
+    // Some editors need a display before they can tell their size.
     ERect* rect = nullptr;
     if (host_.dispatch(effEditGetRect, 0, 0, &rect) == 0 || !rect)
         throw HostError(host_.path() + ": the plug-in's editor did not tell its size");
@@ -62,13 +72,7 @@ EditorWindow::EditorWindow(PluginHost& host, const std::string& title)
         throw HostError(host_.path() + ": the plug-in's editor has no usable size ("
             + std::to_string(width_) + " x " + std::to_string(height_) + ")");
 
-    XInitThreads();
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        throw HostError("cannot open the X display (is DISPLAY set?)");
-    display_ = display;
-    XSetErrorHandler(countXError);
-
+    guard.release();
     const int screen = DefaultScreen(display);
     window_ = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
         static_cast<unsigned>(width_), static_cast<unsigned>(height_), 0,
