@@ -1,0 +1,65 @@
+#pragma once
+
+#include "toolkit/CInputEvent.h"
+#include "toolkit/CRect.h"
+
+#include <deque>
+
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _XDisplay Display;
+
+// The X side of a frame: its own Display connection, a child window of the host's window,
+// the copy of the frame's back buffer into it, the translation of X events into
+// CInputEvents, and the override-redirect windows of pop-up menus. An X error on this
+// connection (a bad window from the host, a host window destroyed before the editor is
+// closed) is counted instead of ending the process; a lost connection makes the window
+// dead, and every later call does nothing.
+//
+// User-interface thread only.
+class CFrameWindow {
+public:
+    // Connects to $DISPLAY and makes the child window; isOpen() tells whether it worked.
+    CFrameWindow(unsigned long parentWindow, long width, long height);
+    ~CFrameWindow();
+    CFrameWindow(const CFrameWindow&) = delete;
+    CFrameWindow& operator=(const CFrameWindow&) = delete;
+
+    bool isOpen() const { return window != 0 && !dead; }
+    unsigned long getWindow() const { return window; }
+    Display* getDisplay() const { return display; }
+    int getErrorCount() const { return errors; }
+
+    // Copies rect (frame coordinates) of the back buffer to the window.
+    void flush(cairo_surface_t* backBuffer, const CRect& rect);
+    // Moves the server's pending events into events (frame coordinates); waits up to
+    // waitMs milliseconds for the first one. Answers whether any came.
+    bool readEvents(std::deque<CInputEvent>& events, int waitMs);
+    // The pointer's present position (frame coordinates) and button state.
+    bool queryPointer(CPoint& where, long& buttons);
+
+    // A pop-up window at `rect` (frame coordinates; it may extend beyond the frame) that
+    // takes the pointer and keyboard while it is open. Its events arrive through
+    // readEvents in frame coordinates.
+    bool openPopup(const CRect& rect);
+    void flushPopup(cairo_surface_t* image);
+    void closePopup();
+    // The screen's size and the frame's top-left corner on it.
+    CRect screenRect() const;
+    CPoint frameOrigin() const;
+
+private:
+    bool translate(void* xevent, CInputEvent& event) const;
+    void sync();
+
+    Display* display = nullptr;
+    unsigned long window = 0;
+    unsigned long popup = 0;
+    CRect popupRect;
+    long width;
+    long height;
+    int errors = 0;
+    bool dead = false;
+
+    friend int frameWindowErrorHandler(Display*, void*);
+    friend void frameWindowLost(Display*, void*);
+};

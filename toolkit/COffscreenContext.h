@@ -1,0 +1,50 @@
+#pragma once
+
+#include "toolkit/CDrawContext.h"
+
+class CBitmap;
+
+// A drawing context on pixel storage of its own (a Cairo image surface, 32-bit ARGB), for
+// buffered drawing: views draw into it, then copyFrom puts the pixels on a window.
+// User-interface thread only (or any one thread, for a picture drawn without a window).
+class COffscreenContext : public CDrawContext {
+public:
+    // New storage of width x height, filled with backgroundColor and framed in it.
+    // `frame` may be null.
+    COffscreenContext(
+        CFrame* frame, long width, long height, const CColor backgroundColor = kBlackCColor);
+    // With drawInBitmap, draws on the bitmap's own pixels; otherwise on new storage of the
+    // bitmap's size into which the bitmap is copied (no bitmap: 20 by 20, filled with the
+    // background colour black). `context` gives the frame (may be null).
+    COffscreenContext(CDrawContext* context, CBitmap* bitmap, bool drawInBitmap = false);
+    ~COffscreenContext() override;
+
+    // Copies the pixels from srcOffset (in this context) into destRect of target (in the
+    // target's view coordinates) and, for a window's context, marks that region of the
+    // window for flushing. Copying onto itself behaves as a move of overlapping areas.
+    void copyFrom(CDrawContext* target, CRect destRect, CPoint srcOffset = CPoint(0, 0));
+    // The reverse: copies srcRect of source (its view coordinates) into this context at
+    // destOffset.
+    void copyTo(CDrawContext* source, CRect srcRect, CPoint destOffset = CPoint(0, 0));
+
+    long getWidth() const { return width; }
+    long getHeight() const { return height; }
+    CColor getBackgroundColor() const { return backgroundColor; }
+
+    // Writes the pixels as a PNG file; false when the file cannot be written.
+    bool writePng(const char* path);
+
+protected:
+    void createStorage();
+
+    long width;
+    long height;
+    CColor backgroundColor;
+    CBitmap* bitmap = nullptr; // remembered while drawing on its pixels
+};
+
+// Copies the rectangle src of surface `from` (surface coordinates) to (dx, dy) of surface
+// `to`, pixel for pixel (no blending); overlapping copies within one surface behave as a
+// move. Both must be image surfaces, or `to` any surface when they differ.
+void copySurfacePixels(
+    cairo_surface_t* from, const CRect& src, cairo_surface_t* to, long dx, long dy);

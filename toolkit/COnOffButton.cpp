@@ -1,0 +1,34 @@
+#include "toolkit/COnOffButton.h"
+
+#include "toolkit/CBitmap.h"
+
+COnOffButton::COnOffButton(
+    const CRect& rect, CControlListener* l, long controlTag, CBitmap* background)
+    : CControl(rect, l, controlTag, background)
+{ }
+
+void COnOffButton::draw(CDrawContext* context)
+{
+    if (pBackground) {
+        const CPoint source(0, value == 0.0f ? 0 : pBackground->getHeight() / 2);
+        if (transparencyEnabled)
+            pBackground->drawTransparent(context, size, source);
+        else
+            pBackground->draw(context, size, source);
+    }
+    setDirty(false);
+}
+
+void COnOffButton::mouse(CDrawContext* context, CPoint& /*where*/, long buttons)
+{
+    if (!mouseEnabled)
+        return;
+    if (buttons == -1)
+        buttons = context->getMouseButtons();
+    if (!(buttons & kLButton))
+        return;
+    value = value == 0.0f ? 1.0f : 0.0f;
+    setDirty(true);
+    doIdleStuff();
+    notifyListener(context);
+}
