@@ -1,5 +1,7 @@
 #include "core/CTAVIguivst.h"
 
+#include "core/AEffEditor.h"
+
 #include "platform/Folders.h"
 #include "platform/ShowMessage.h"
 #include "routing/MIDIUtil.h"
@@ -68,6 +70,7 @@ bool isOn(float value)
 CTAVIguivst::CTAVIguivst(audioMasterCallback audioMaster)
     : CTAVI_vst(audioMaster, kNumParams)
 {
+    createTAVIGUIEditor(this);
     // The equalizer values reach the detector only when they change; at 1.0 it passes all.
     for (std::atomic<float>& value : equalizer)
         value.store(1.0f);
@@ -151,9 +154,10 @@ void CTAVIguivst::chgParameter(VstInt32 index, float value)
     echoGuard = 0;
 }
 
-void CTAVIguivst::sendParameterToEditor(VstInt32, float)
+void CTAVIguivst::sendParameterToEditor(VstInt32 index, float value)
 {
-    // The editor's controls follow the value here once the plug-in has an editor.
+    if (AEffEditor* editor = getEditor())
+        editor->setParameter(index, value);
 }
 
 float CTAVIguivst::getParameter(VstInt32 index)
@@ -355,6 +359,12 @@ void CTAVIguivst::setFileOut(float value)
             showMessage(message.c_str(), "Error");
         }
     }
+}
+
+std::string CTAVIguivst::copyOutputFileName()
+{
+    std::lock_guard guard(fileNameMutex);
+    return outputFileName;
 }
 
 bool CTAVIguivst::setOutputFileName(const char* name)

@@ -6,10 +6,17 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
+class AEffEditor;
+class CTAVIguivst;
 class TNoteOut;
 class TRTRecording;
 class TRecordingWriter;
+
+// Makes the plug-in's editor for the effect (the editor library defines it); the editor
+// registers itself with the effect, which owns it from then on.
+AEffEditor* createTAVIGUIEditor(CTAVIguivst* effect);
 
 // The finished effect: beside the host output of the effect core it drives a MIDI output
 // device and a recording written as a Standard MIDI File, holds the equalizer and output
@@ -81,7 +88,8 @@ public:
     void inner_chgParameter(VstInt32 index, float value);
     // From the editor: applies the value and reports it to the host as automation.
     void chgParameter(VstInt32 index, float value);
-    // Lets the editor's control follow a value (once the editor exists).
+    // Lets the editor's controls follow a value. Any thread: the editor never touches its
+    // window from a thread other than its own.
     void sendParameterToEditor(VstInt32 index, float value);
 
     // Output switches (host's or editor's thread).
@@ -100,6 +108,8 @@ public:
 
     // The output file name; the editor reads and writes this buffer directly.
     char* getOutputFileName() { return outputFileName; }
+    // A copy of the output file name, taken under its lock. Not on the audio thread.
+    std::string copyOutputFileName();
     // Sets the output file name; false (nothing changed) for null, empty or too long names.
     bool setOutputFileName(const char* name);
 

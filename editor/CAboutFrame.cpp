@@ -61,8 +61,8 @@ void CAboutFrame::createControls(const CRect& size)
 CLabel* CAboutFrame::createLinkControl(
     const CRect& size, long top, long tag, const std::string& text)
 {
-    auto* label = new CLabel(CRect(0, top, size.width() - 1, top + kLinkHeight), text.c_str(),
-        this, tag);
+    auto* label
+        = new CLabel(CRect(0, top, size.width() - 1, top + kLinkHeight), text.c_str(), this, tag);
     label->setFont(kNormalFont);
     label->setHoriAlign(kCenterText);
     label->setTxtFace(kBoldFace | kUnderlineFace);

@@ -31,7 +31,8 @@ void CEqualizer::setValueOf(int channel, float value)
     if (channel < 0 || channel >= kChannels)
         return;
     // Single precision, truncated toward zero.
-    heights[channel] = static_cast<int>(static_cast<float>(maxHeight()) * clampValue(value, 0.0f, 1.0f));
+    heights[channel]
+        = static_cast<int>(static_cast<float>(maxHeight()) * clampValue(value, 0.0f, 1.0f));
 }
 
 float CEqualizer::valueOf(int channel) const

@@ -37,12 +37,12 @@ CVerticalSlider* CMainFrame::createSlider(
 {
     const CRect rect(x, y, x + background->getWidth(), y + background->getHeight());
     const long bottom = rect.bottom;
-    labels[index] = createLabel(x - 13, static_cast<int>(bottom) + 2,
-        static_cast<int>(background->getWidth()) + 26);
+    labels[index] = createLabel(
+        x - 13, static_cast<int>(bottom) + 2, static_cast<int>(background->getWidth()) + 26);
     param2label(static_cast<int>(index));
 
-    auto* slider = new CVerticalSlider(rect, this, index, y + 6,
-        bottom - handle->getHeight() - 2, handle, background, CPoint(0, 0), kBottom);
+    auto* slider = new CVerticalSlider(rect, this, index, y + 6, bottom - handle->getHeight() - 2,
+        handle, background, CPoint(0, 0), kBottom);
     slider->setOffsetHandle(CPoint(1, 0));
     slider->setValue(clampValue(
         editor->getTaviEffect()->getParameter(static_cast<VstInt32>(index)), 0.0f, 1.0f));

@@ -18,8 +18,8 @@ long CNativeFileSelector::run(VstFileSelect* request)
     if (chosen > 0 && request->returnPath && request->sizeReturnPath > 0) {
         FSSpec answer;
         if (path2fss(answer, request->returnPath) == noErr)
-            fss2path(request->returnPath, static_cast<std::size_t>(request->sizeReturnPath),
-                answer);
+            fss2path(
+                request->returnPath, static_cast<std::size_t>(request->sizeReturnPath), answer);
     }
     request->initialPath = initialPath;
     return chosen;

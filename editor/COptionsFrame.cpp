@@ -88,17 +88,16 @@ void COptionsFrame::createMessage()
 
 CHorizontalSlider* COptionsFrame::createSlider(long x, long y, long tag)
 {
-    const CRect rect(
-        x, y, x + sliderBackground->getWidth(), y + sliderBackground->getHeight());
+    const CRect rect(x, y, x + sliderBackground->getWidth(), y + sliderBackground->getHeight());
     return adopt(new CHorizontalSlider(rect, this, tag, x + 8,
-        x + sliderBackground->getWidth() - sliderHandle->getWidth(), sliderHandle,
-        sliderBackground, CPoint(0, 0), kLeft));
+        x + sliderBackground->getWidth() - sliderHandle->getWidth(), sliderHandle, sliderBackground,
+        CPoint(0, 0), kLeft));
 }
 
 CLabel* COptionsFrame::createLabel(const CRect& pageSize, long x, long y, long tag)
 {
-    auto* label = new CLabel(CRect(x, y, pageSize.width() - kRightMargin, y + 17), "",
-        tag != 0 ? this : nullptr, tag);
+    auto* label = new CLabel(
+        CRect(x, y, pageSize.width() - kRightMargin, y + 17), "", tag != 0 ? this : nullptr, tag);
     setControlOptions(label);
     return adopt(label);
 }
@@ -114,9 +113,8 @@ COnOffButton* COptionsFrame::createOnOffButton(long x, long y, long bitmapId, lo
 
 void COptionsFrame::createDevicesMenu(const CRect& size)
 {
-    devicesMenu = new COptionMenu(
-        CRect(34, 98, size.width() - kRightMargin, 115), this, kDeviceTag, nullptr, nullptr,
-        kMenuStyle);
+    devicesMenu = new COptionMenu(CRect(34, 98, size.width() - kRightMargin, 115), this, kDeviceTag,
+        nullptr, nullptr, kMenuStyle);
     setControlOptions(devicesMenu);
     const unsigned count = NMidiOut::GetDeviceCount();
     for (unsigned i = 0; i < count; ++i)
@@ -126,9 +124,8 @@ void COptionsFrame::createDevicesMenu(const CRect& size)
 
 void COptionsFrame::createChannelMenu(const CRect& size)
 {
-    channelMenu = new COptionMenu(
-        CRect(22, 193, size.width() - kRightMargin, 210), this, kChannelTag, nullptr, nullptr,
-        kMenuStyle);
+    channelMenu = new COptionMenu(CRect(22, 193, size.width() - kRightMargin, 210), this,
+        kChannelTag, nullptr, nullptr, kMenuStyle);
     setControlOptions(channelMenu);
     for (int channel = 1; channel <= kChannelCount; ++channel) {
         char text[32];

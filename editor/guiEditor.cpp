@@ -11,8 +11,8 @@ guiEditor::guiEditor(CTAVIguivst* owner)
     background = new CBitmap(kBackgroundImage);
     rect.top = 0;
     rect.left = 0;
-    rect.bottom = static_cast<VstInt16>(background->getHeight());
-    rect.right = static_cast<VstInt16>(background->getWidth());
+    rect.bottom = static_cast<std::int16_t>(background->getHeight());
+    rect.right = static_cast<std::int16_t>(background->getWidth());
 }
 
 guiEditor::~guiEditor()
