@@ -184,7 +184,8 @@ void CPlugWindow::valueChanged(CDrawContext*, CControl* control)
 void CPlugWindow::setParameter(long index, float value)
 {
     if (index == kActivePageParameter) {
-        if (std::isfinite(value)) {
+        // Below 2 (1.5 too, whose page would truncate to 0) selects nothing.
+        if (std::isfinite(value) && value >= 2.0f) {
             const double page = std::trunc(static_cast<double>(value) - 2.0);
             if (page >= 0.0 && page < kPageCount)
                 showFrame(static_cast<long>(page), false);

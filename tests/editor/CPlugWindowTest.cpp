@@ -1,0 +1,179 @@
+#include "tests/editor/EditorFixture.h"
+
+#include "core/CTAVIguivstEx.h"
+#include "editor/CPlugWindow.h"
+#include "editor/CTAVIFrame.h"
+#include "editor/guiEditor.h"
+#include "toolkit/CControl.h"
+#include "toolkit/CFrame.h"
+#include "toolkit/COnOffButton.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <thread>
+#include <unistd.h>
+
+namespace tavi::test {
+namespace {
+
+    using CPlugWindowTest = EditorFixture;
+
+    // The centre of a view of the window, in window coordinates.
+    std::pair<long, long> centreOf(const CView* view)
+    {
+        const CRect& r = view->getViewSize();
+        return { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    }
+
+    TEST_F(CPlugWindowTest, OpensAsLargeAsItsBackgroundOnTheMainPage)
+    {
+        ASSERT_EQ(openEditor(), 1);
+        ASSERT_NE(window(), nullptr);
+        EXPECT_TRUE(window()->isOpen());
+        EXPECT_EQ(window()->getViewSize(), CRect(0, 0, editorWidth(), editorHeight()));
+        EXPECT_EQ(window()->getPageRect().top, CPlugWindow::kPageTop);
+        EXPECT_EQ(window()->getCurrentPage(), 0);
+        EXPECT_EQ(window()->getPageButton(0)->getValue(), 1.0f);
+        for (long page = 1; page < 4; ++page)
+            EXPECT_EQ(window()->getPageButton(page)->getValue(), 0.0f);
+        EXPECT_TRUE(automations().empty()); // opening reports nothing to the host
+    }
+
+    TEST_F(CPlugWindowTest, PageButtonsSwitchPagesWithAFadeAndStoreThePage)
+    {
+        ASSERT_EQ(openEditor(), 1);
+        struct Case {
+            long page;
+            float stored;
+        };
+        for (const Case& c :
+            { Case { 2, 4.0f }, Case { 1, 3.0f }, Case { 3, 5.0f }, Case { 0, 2.0f } }) {
+            clearAutomations();
+            const long fades = window()->getFadeCount();
+            const auto [x, y] = centreOf(window()->getPageButton(c.page));
+            click(x, y);
+            EXPECT_EQ(window()->getCurrentPage(), c.page);
+            EXPECT_EQ(window()->getFadeCount(), fades + 1);
+            EXPECT_EQ(
+                automationsOf(CPlugWindow::kActivePageParameter), std::vector<float> { c.stored });
+            EXPECT_EQ(effect().getParameter(CPlugWindow::kActivePageParameter), c.stored);
+            for (long other = 0; other < 4; ++other)
+                EXPECT_EQ(
+                    window()->getPageButton(other)->getValue(), other == c.page ? 1.0f : 0.0f);
+        }
+    }
+
+    TEST_F(CPlugWindowTest, TheLitButtonStaysLit)
+    {
+        ASSERT_EQ(openEditor(), 1);
+        const auto [x, y] = centreOf(window()->getPageButton(0));
+        const unsigned lit = pixel(x, y);
+        click(x, y);
+        EXPECT_EQ(window()->getCurrentPage(), 0);
+        EXPECT_EQ(window()->getPageButton(0)->getValue(), 1.0f);
+        EXPECT_EQ(window()->getFadeCount(), 0);
+        EXPECT_TRUE(automationsOf(CPlugWindow::kActivePageParameter).empty());
+        EXPECT_EQ(pixel(x, y), lit);
+    }
+
+    TEST_F(CPlugWindowTest, LitAndDarkButtonsLookDifferentOnScreen)
+    {
+        ASSERT_EQ(openEditor(), 1);
+        const auto [mainX, mainY] = centreOf(window()->getPageButton(0));
+        const auto [eqX, eqY] = centreOf(window()->getPageButton(1));
+        const unsigned litBefore = pixel(mainX, mainY);
+        const unsigned darkBefore = pixel(eqX, eqY);
+        EXPECT_NE(litBefore, darkBefore);
+        click(eqX, eqY);
+        // The two buttons traded their looks.
+        EXPECT_EQ(pixel(eqX, eqY), litBefore);
+        EXPECT_EQ(pixel(mainX, mainY), darkBefore);
+    }
+
+    TEST_F(CPlugWindowTest, ActivePageParameterShowsItsPageWithoutFade)
+    {
+        struct Case {
+            float value;
+            long page;
+        };
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        // Values that name no page (below 2, above 5, not numbers) leave the page shown.
+        const Case cases[] = { { 4.0f, 2 }, { 3.9f, 1 }, { 7.0f, 1 }, { 0.0f, 1 }, { 1.5f, 1 },
+            { nan, 1 }, { inf, 1 }, { -inf, 1 }, { 5.0f, 3 }, { 2.0f, 0 }, { 6.0f, 0 } };
+        ASSERT_EQ(openEditor(), 1);
+        for (const Case& c : cases) {
+            effect().setParameter(CPlugWindow::kActivePageParameter, c.value); // as a host does
+            idle(2);
+            EXPECT_EQ(window()->getCurrentPage(), c.page) << c.value;
+        }
+        EXPECT_EQ(window()->getFadeCount(), 0);
+    }
+
+    TEST_F(CPlugWindowTest, OpensOnTheStoredPageAndReopensOnIt)
+    {
+        effect().setParameter(CPlugWindow::kActivePageParameter, 4.0f);
+        ASSERT_EQ(openEditor(), 1);
+        EXPECT_EQ(window()->getCurrentPage(), 2);
+        EXPECT_EQ(window()->getFadeCount(), 0);
+        const auto [x, y] = centreOf(window()->getPageButton(3));
+        click(x, y);
+        closeEditor();
+        EXPECT_EQ(window(), nullptr);
+        ASSERT_EQ(openEditor(), 1);
+        EXPECT_EQ(window()->getCurrentPage(), 3);
+    }
+
+    TEST_F(CPlugWindowTest, TheHelpButtonAndF1OpenTheHelpPageOnce)
+    {
+        // A fake xdg-open first on PATH logs what it is asked to open.
+        const std::filesystem::path dir
+            = std::filesystem::temp_directory_path() / ("tavi-help-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        const std::filesystem::path log = dir / "log";
+        std::ofstream(dir / "xdg-open")
+            << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << log.string() << "'\n";
+        std::filesystem::permissions(dir / "xdg-open", std::filesystem::perms::owner_all);
+        const std::string savedPath = std::getenv("PATH");
+        ::setenv("PATH", (dir.string() + ":" + savedPath).c_str(), 1);
+        auto opened = [&](std::size_t lines) {
+            for (int i = 0; i < 200; ++i) {
+                std::ifstream in(log);
+                std::string text((std::istreambuf_iterator<char>(in)), {});
+                if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines)
+                    return text;
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+            return std::string("(nothing)");
+        };
+        const std::string page = builtBundle() + "/Contents/Resources/help/index.html";
+        ASSERT_TRUE(std::filesystem::exists(page));
+
+        ASSERT_EQ(openEditor(), 1);
+        CView* help = nullptr;
+        for (long i = 0; i < window()->getNbViews(); ++i) {
+            auto* control = dynamic_cast<CControl*>(window()->getView(i));
+            if (control && control->getTag() == CPlugWindow::kHelpTag)
+                help = control;
+        }
+        ASSERT_NE(help, nullptr);
+        const auto [x, y] = centreOf(help);
+        click(x, y);
+        EXPECT_EQ(opened(1), page + "\n");
+        EXPECT_EQ(dispatch(effEditKeyUp, 0, CPlugWindow::kHelpKey), 1);
+        EXPECT_EQ(opened(2), page + "\n" + page + "\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(opened(3), "(nothing)"); // once per release, never on the press
+
+        ::setenv("PATH", savedPath.c_str(), 1);
+        std::filesystem::remove_all(dir);
+    }
+
+} // namespace
+} // namespace tavi::test
