@@ -8,6 +8,7 @@
 #include "toolkit/CFrame.h"
 #include "toolkit/COnOffButton.h"
 
+#include <X11/Xlib.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -173,6 +174,39 @@ namespace {
 
         ::setenv("PATH", savedPath.c_str(), 1);
         std::filesystem::remove_all(dir);
+    }
+
+    int openFiles()
+    {
+        int count = 0;
+        for ([[maybe_unused]] const auto& entry :
+            std::filesystem::directory_iterator("/proc/self/fd"))
+            ++count;
+        return count;
+    }
+
+    TEST_F(CPlugWindowTest, OpenCloseAndReopenAHundredTimes)
+    {
+        ASSERT_EQ(openEditor(), 1);
+        closeEditor();
+        const int files = openFiles();
+        for (int i = 0; i < 100; ++i) {
+            ASSERT_EQ(dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(hostWindow())), 1);
+            dispatch(effEditIdle);
+            ASSERT_TRUE(window()->isOpen());
+            EXPECT_EQ(window()->getXErrorCount(), 0);
+            closeEditor();
+        }
+        // Every Display connection of the editor was closed again (and every child window: the
+        // host's window has none left).
+        EXPECT_EQ(openFiles(), files);
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        ASSERT_TRUE(XQueryTree(display(), hostWindow(), &root, &parent, &children, &count));
+        if (children)
+            XFree(children);
+        EXPECT_EQ(count, 0u);
     }
 
 } // namespace
