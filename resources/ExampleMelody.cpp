@@ -7,18 +7,18 @@ namespace example {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-// Relative strengths of the fundamental and its first harmonics: a soft, organ-like tone
-// that a note detector must attribute to the fundamental alone.
-constexpr double kHarmonics[] = { 1.0, 0.45, 0.2, 0.1 };
-constexpr double kAmplitude = 0.35;
-constexpr double kAttack = 0.01;
-constexpr double kRelease = 0.04;
+    constexpr double kPi = 3.14159265358979323846;
+    // Relative strengths of the fundamental and its first harmonics: a soft, organ-like tone
+    // that a note detector must attribute to the fundamental alone.
+    constexpr double kHarmonics[] = { 1.0, 0.45, 0.2, 0.1 };
+    constexpr double kAmplitude = 0.35;
+    constexpr double kAttack = 0.01;
+    constexpr double kRelease = 0.04;
 
-double frequencyOf(int key)
-{
-    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
-}
+    double frequencyOf(int key)
+    {
+        return 440.0 * std::pow(2.0, (key - 69) / 12.0);
+    }
 
 } // namespace
 
@@ -50,8 +50,7 @@ std::vector<float> render()
         const auto count = static_cast<std::size_t>(note.length * kSampleRate);
         for (std::size_t i = 0; i < count && first + i < samples.size(); ++i) {
             const double t = static_cast<double>(i) / kSampleRate;
-            const double envelope
-                = std::min({ 1.0, t / kAttack, (note.length - t) / kRelease });
+            const double envelope = std::min({ 1.0, t / kAttack, (note.length - t) / kRelease });
             double value = 0.0;
             for (std::size_t h = 0; h < std::size(kHarmonics); ++h)
                 value += kHarmonics[h] * std::sin(2.0 * kPi * f0 * static_cast<double>(h + 1) * t);

@@ -1,103 +1,85 @@
 #include "tests/support/XvfbServer.h"
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <spawn.h>
-#include <stdexcept>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace tavi::test {
 
-XvfbServer::XvfbServer(int width, int height)
+XvfbServer::XvfbServer()
 {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        throw std::runtime_error("Xvfb: cannot make a pipe");
+    if (const char* old = std::getenv("DISPLAY")) {
+        hadDisplay_ = true;
+        previousDisplay_ = old;
+    }
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    // Xvfb writes the display number it took to this descriptor once it accepts clients.
+    const std::string fdText = std::to_string(fds[1]);
+    const char* argv[] = { "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1024x768x24",
+        "-nolisten", "tcp", "-noreset", nullptr };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    std::vector<std::string> args
-        = { "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset" };
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int spawned
+        = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
+    close(fds[1]);
     if (spawned != 0) {
-        ::close(pipeFds[0]);
         pid_ = -1;
-        throw std::runtime_error("Xvfb: cannot start it (is the xvfb package installed?)");
+        close(fds[0]);
+        return;
     }
-    // Xvfb writes the display number and a line end once it accepts clients.
     std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd readable { pipeFds[0], POLLIN, 0 };
-        if (::poll(&readable, 1, 200) <= 0)
-            continue;
+    pollfd fd { fds[0], POLLIN, 0 };
+    while (poll(&fd, 1, 10000) > 0) {
         char c = 0;
-        if (::read(pipeFds[0], &c, 1) != 1)
-            break;
-        if (c == '\n')
+        if (read(fds[0], &c, 1) != 1 || c == '\n')
             break;
         number += c;
     }
-    ::close(pipeFds[0]);
+    close(fds[0]);
     if (number.empty()) {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
         pid_ = -1;
-        throw std::runtime_error("Xvfb: did not start within 20 s");
+        return;
     }
     display_ = ":" + number;
-    const char* previous = std::getenv("DISPLAY");
-    hadDisplay_ = previous != nullptr;
-    savedDisplay_ = previous ? previous : "";
-    ::setenv("DISPLAY", display_.c_str(), 1);
+    setenv("DISPLAY", display_.c_str(), 1);
 }
 
 XvfbServer::~XvfbServer()
 {
-    if (hadDisplay_)
-        ::setenv("DISPLAY", savedDisplay_.c_str(), 1);
-    else
-        ::unsetenv("DISPLAY");
     if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) { }
+        kill(pid_, SIGTERM);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) { }
     }
+    if (hadDisplay_)
+        setenv("DISPLAY", previousDisplay_.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
 }
 
-int runProgram(const std::vector<std::string>& arguments)
+XvfbServer& sharedXvfbServer()
 {
-    std::vector<std::string> args = arguments;
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    static std::unique_ptr<XvfbServer> server;
+    if (!server || !server->running())
+        server = std::make_unique<XvfbServer>();
+    else
+        setenv("DISPLAY", server->display().c_str(), 1);
+    return *server;
 }
 
 } // namespace tavi::test

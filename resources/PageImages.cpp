@@ -1,0 +1,170 @@
+// The four page backgrounds. Controls lie on them at the places the pages give; the
+// backgrounds carry the captions and groups around those places.
+
+#include "resources/ImagePainter.h"
+
+#include <cmath>
+
+namespace ImagePainter {
+
+using namespace EditorImages;
+
+namespace {
+
+    constexpr double kW = kPageWidth;
+    constexpr double kH = kPageHeight;
+
+    void pageBase(cairo_t* cr)
+    {
+        setColor(cr, kPage);
+        cairo_paint(cr);
+    }
+
+    void panel(cairo_t* cr, double x, double y, double w, double h)
+    {
+        roundedRect(cr, x + 0.5, y + 0.5, w - 1, h - 1, 5);
+        setColor(cr, kPanel);
+        cairo_fill_preserve(cr);
+        setColor(cr, kPanelEdge);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    }
+
+    // Text turned to read upwards, centred on the point (cx, cy).
+    void upwardText(
+        cairo_t* cr, const std::string& s, double cx, double cy, double size, const Rgb& color)
+    {
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy);
+        cairo_rotate(cr, -M_PI / 2);
+        const double w = textWidth(cr, s, size, true);
+        text(cr, s, -w / 2, -size / 2 - 1, w, size + 2, size, true, color, kLeft);
+        cairo_restore(cr);
+    }
+
+    void mainPage(cairo_t* cr)
+    {
+        pageBase(cr);
+        // The sliders stand at x 22, 69 and 116 from y 29; each is named along its left side.
+        const double top = 29;
+        const double height = kMainSliderBackground.height;
+        const char* names[] = { "POLYPHONY", "SENSITIVITY", "VELOCITY" };
+        const double xs[] = { 22, 69, 116 };
+        for (int i = 0; i < 3; ++i)
+            upwardText(cr, names[i], xs[i] - 7, top + height / 2, 9, kInkSoft);
+
+        // What each one does, on the right.
+        const double x = 166;
+        panel(cr, x - 8, top, kW - x, height);
+        text(cr, "Recognition", x, top + 8, 90, 14, 11, true, kInk, kLeft);
+        struct Hint {
+            const char* name;
+            const char* line1;
+            const char* line2;
+        };
+        const Hint hints[] = {
+            { "Polyphony", "how many notes", "sound together" },
+            { "Sensitivity", "the quietest level", "that counts" },
+            { "Velocity", "of every note", "sent as MIDI" },
+        };
+        double y = top + 34;
+        for (const Hint& hint : hints) {
+            text(cr, hint.name, x, y, 90, 13, 10, true, kInk, kLeft);
+            text(cr, hint.line1, x, y + 13, 90, 12, 9, false, kInkSoft, kLeft);
+            text(cr, hint.line2, x, y + 25, 90, 12, 9, false, kInkSoft, kLeft);
+            y += 50;
+        }
+    }
+
+    void equalizerPage(cairo_t* cr)
+    {
+        pageBase(cr);
+        // The bars' field: dark, so the yellow bars and the grid stand out.
+        const double l = kEqualizerLeft;
+        const double t = kEqualizerTop;
+        const double w = kEqualizerRight - kEqualizerLeft;
+        const double h = kEqualizerBottom - kEqualizerTop;
+        verticalGradient(cr, l, t, w, h, rgb(18, 38, 62), rgb(30, 58, 90));
+        // Octave names under the field: 12 channels of 3 pixels each per octave, C1 first.
+        for (int octave = 0; octave < 7; ++octave) {
+            const double x = l + 36 * octave;
+            text(cr, "C" + std::to_string(octave + 1), x, kEqualizerBottom + 2, 36, 12, 9, true,
+                kInkSoft);
+        }
+    }
+
+    void optionsPage(cairo_t* cr)
+    {
+        pageBase(cr);
+        // Groups: the host, the MIDI device, the MIDI file, channel and instrument.
+        panel(cr, 10, 6, kW - 20, 60);
+        panel(cr, 10, 68, kW - 20, 54);
+        panel(cr, 10, 127, kW - 20, 54);
+        panel(cr, 10, 186, kW - 20, kH - 188);
+        const double marks[] = { 6, 68, 127, 186 };
+        const double heights[] = { 60, 54, 54, kH - 188 };
+        for (int i = 0; i < 4; ++i) {
+            setColor(cr, i == 3 ? kInkSoft : kOrange);
+            roundedRect(cr, 15, marks[i] + 8, 3, heights[i] - 16, 1.5);
+            cairo_fill(cr);
+        }
+    }
+
+    void aboutPage(cairo_t* cr)
+    {
+        pageBase(cr);
+        panel(cr, 10, 6, kW - 20, 62);
+        text(cr, "TAVI", 0, 10, kW, 30, 26, true, kInk);
+        text(cr, "Audio To MIDI VST", 0, 40, kW, 14, 11, false, kInk);
+        text(cr, "KELMORAN \u00b7 version 8", 0, 53, kW, 12, 9, false, kInkSoft);
+
+        // Captions above the two links (the links themselves are drawn by the page).
+        text(cr, "Web page", 0, 80, kW, 12, 9, true, kInkSoft);
+        text(cr, "Support", 0, 130, kW, 12, 9, true, kInkSoft);
+
+        // How to read the level display.
+        const double y = 178;
+        text(cr, "Level display:", 14, y, 100, 14, 9, true, kInkSoft, kLeft);
+        cairo_pattern_t* ramp = cairo_pattern_create_linear(100, 0, 140, 0);
+        cairo_pattern_add_color_stop_rgb(ramp, 0, kLevelLight.r, kLevelLight.g, kLevelLight.b);
+        cairo_pattern_add_color_stop_rgb(ramp, 1, kLevelDeep.r, kLevelDeep.g, kLevelDeep.b);
+        cairo_set_source(cr, ramp);
+        cairo_rectangle(cr, 100, y + 3, 40, 8);
+        cairo_fill(cr);
+        cairo_pattern_destroy(ramp);
+        text(cr, "heard", 144, y, 50, 14, 9, false, kInkSoft, kLeft);
+        setColor(cr, kOrange);
+        cairo_rectangle(cr, 100, y + 19, 40, 6);
+        cairo_fill(cr);
+        setColor(cr, kLevelDeep);
+        cairo_rectangle(cr, 100, y + 25, 40, 2);
+        cairo_fill(cr);
+        text(cr, "a note", 144, y + 16, 60, 14, 9, false, kInkSoft, kLeft);
+
+        // The save button lies at (180, 242).
+        text(cr, "Diagnostic log", 14, 242, 160, 20, 10, true, kInk, kLeft);
+    }
+
+} // namespace
+
+bool drawPageImage(cairo_t* cr, int id)
+{
+    switch (id) {
+    case kMainPage.id:
+        mainPage(cr);
+        return true;
+    case kEqualizerPage.id:
+        equalizerPage(cr);
+        return true;
+    case kOptionsPage.id:
+        optionsPage(cr);
+        return true;
+    case kAboutPage.id:
+        aboutPage(cr);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace ImagePainter
