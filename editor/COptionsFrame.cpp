@@ -28,6 +28,10 @@ constexpr long kHostRefusesImage = 125;
 constexpr long kHostAskedImage = 124;
 constexpr long kHostSilentImage = 126;
 constexpr long kRightMargin = 11;
+// The host message stands under the host output switch, in the host's group: one row lower,
+// the device output switch (drawn after it) would hide it.
+constexpr long kHostMessageX = 34;
+constexpr long kHostMessageY = 38;
 constexpr long kMenuStyle = kCheckStyle | k3DIn;
 constexpr int kChannelCount = 16;
 constexpr int kInstrumentCount = 128;
@@ -81,8 +85,9 @@ void COptionsFrame::createMessage()
     else
         messageImage = kHostSilentImage;
     CBitmap* image = new CBitmap(messageImage);
-    adopt(new CViewContainer(
-        CRect(34, 73, 34 + image->getWidth(), 73 + image->getHeight()), getFrame(), image));
+    adopt(new CViewContainer(CRect(kHostMessageX, kHostMessageY, kHostMessageX + image->getWidth(),
+                                 kHostMessageY + image->getHeight()),
+        getFrame(), image));
     image->forget();
 }
 

@@ -10,8 +10,11 @@
 
 #include <X11/Xlib.h>
 #include <algorithm>
+#include <cairo.h>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,18 +86,60 @@ namespace {
         EXPECT_EQ(pixel(x, y), lit);
     }
 
-    TEST_F(CPlugWindowTest, LitAndDarkButtonsLookDifferentOnScreen)
+    // Whether the button at (left, top) on screen shows the lower (on) half of its image: checked
+    // at every opaque pixel where the two halves differ.
+    struct ButtonLook {
+        int matchesOn = 0;
+        int matchesOff = 0;
+    };
+
+    ButtonLook lookOf(EditorFixture& fixture, long imageId, long left, long top)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "/bmp%05ld.png", imageId);
+        const std::string path = builtBundle() + "/Contents/Resources" + name;
+        cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
+        ButtonLook look;
+        if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+            const int width = cairo_image_surface_get_width(image);
+            const int half = cairo_image_surface_get_height(image) / 2;
+            const int stride = cairo_image_surface_get_stride(image);
+            const unsigned char* data = cairo_image_surface_get_data(image);
+            auto at = [&](int x, int y) {
+                return *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
+            };
+            for (int y = 0; y < half; y += 3) {
+                for (int x = 0; x < width; x += 3) {
+                    const std::uint32_t off = at(x, y);
+                    const std::uint32_t on = at(x, y + half);
+                    if ((off >> 24) != 0xFF || (on >> 24) != 0xFF || off == on)
+                        continue;
+                    const unsigned screen = fixture.pixelAt(left + x, top + y);
+                    look.matchesOff += screen == (off & 0xFFFFFFu) ? 1 : 0;
+                    look.matchesOn += screen == (on & 0xFFFFFFu) ? 1 : 0;
+                }
+            }
+        }
+        cairo_surface_destroy(image);
+        return look;
+    }
+
+    TEST_F(CPlugWindowTest, LitAndDarkButtonsShowTheirImagesHalves)
     {
         ASSERT_EQ(openEditor(), 1);
-        const auto [mainX, mainY] = centreOf(window()->getPageButton(0));
-        const auto [eqX, eqY] = centreOf(window()->getPageButton(1));
-        const unsigned litBefore = pixel(mainX, mainY);
-        const unsigned darkBefore = pixel(eqX, eqY);
-        EXPECT_NE(litBefore, darkBefore);
-        click(eqX, eqY);
-        // The two buttons traded their looks.
-        EXPECT_EQ(pixel(eqX, eqY), litBefore);
-        EXPECT_EQ(pixel(mainX, mainY), darkBefore);
+        const long images[] = { 117, 116, 114, 115 };
+        auto check = [&](long lit) {
+            for (long page = 0; page < 4; ++page) {
+                const CRect& r = window()->getPageButton(page)->getViewSize();
+                const ButtonLook look = lookOf(*this, images[page], r.left, r.top);
+                EXPECT_GT(page == lit ? look.matchesOn : look.matchesOff, 10) << "button " << page;
+                EXPECT_EQ(page == lit ? look.matchesOff : look.matchesOn, 0) << "button " << page;
+            }
+        };
+        check(0);
+        const auto [x, y] = centreOf(window()->getPageButton(2));
+        click(x, y);
+        check(2);
     }
 
     TEST_F(CPlugWindowTest, ActivePageParameterShowsItsPageWithoutFade)

@@ -47,6 +47,11 @@ protected:
 
     // The colour of a pixel of the host's window, 0xRRGGBB.
     unsigned pixel(long x, long y);
+
+public:
+    unsigned pixelAt(long x, long y) { return pixel(x, y); }
+
+protected:
     // Every automation the effect reported, and those of one parameter.
     std::vector<Automation> automations();
     std::vector<float> automationsOf(VstInt32 index);
