@@ -129,6 +129,17 @@ int runEditorCommand(const std::vector<std::string>& args)
     std::atomic<bool> stop { false };
     std::atomic<bool> audioDone { samples.empty() };
     std::thread audio;
+    // However the window's loop ends (an error too), the audio thread stops first.
+    struct AudioStopper {
+        std::atomic<bool>& stop;
+        std::thread& audio;
+        ~AudioStopper()
+        {
+            stop.store(true);
+            if (audio.joinable())
+                audio.join();
+        }
+    } stopper { stop, audio };
     if (!samples.empty())
         audio = std::thread(streamAudio, std::ref(host), std::cref(samples), sampleRate,
             line.has("loop"), std::cref(stop), std::ref(audioDone));
