@@ -28,7 +28,7 @@ VstIntPtr guiEditor::open(void* systemWindow)
     if (window)
         close();
     AEffGUIEditor::open(systemWindow);
-    uiThread = std::this_thread::get_id();
+    uiThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     mailbox.clear();
     // From here on, values from other threads wait in the mailbox: none is lost between the
     // reading of the effect's values below and the first idle call.
@@ -70,7 +70,9 @@ void guiEditor::applyPending()
 void guiEditor::setParameter(VstInt32 index, float value)
 {
     if (accepting.load(std::memory_order_acquire)) {
-        if (isEditorOpen() && window && std::this_thread::get_id() == uiThread)
+        // Only the editor's own thread looks at the window; every other thread posts.
+        if (std::this_thread::get_id() == uiThread.load(std::memory_order_relaxed) && isEditorOpen()
+            && window)
             window->setParameter(index, value);
         else
             mailbox.post(index, value);

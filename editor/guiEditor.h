@@ -63,7 +63,8 @@ private:
     CPlugWindow* window = nullptr;
     std::uint32_t lastLevelSlot = 0;
     ParameterMailbox mailbox;
-    std::thread::id uiThread;
+    // The thread that opened the editor; read by every thread that sets a parameter.
+    std::atomic<std::thread::id> uiThread {};
     // Messages shown on the user-interface thread become windows while the editor is open.
     std::optional<MessageWindowScope> messageWindows;
 };
