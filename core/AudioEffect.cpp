@@ -190,43 +190,74 @@ void AudioEffect::masterIdle()
     insideMasterIdle = false;
 }
 
-VstIntPtr AudioEffect::dispatchEffectClass(AEffect* e, VstInt32 opcode, VstInt32 index,
-    VstIntPtr value, void* ptr, float opt)
+// The entries below are where the host calls in: no exception may cross them into the host,
+// which is C code or at least not ours. An operation that fails that way answers 0 and
+// changes nothing further.
+
+VstIntPtr AudioEffect::dispatchEffectClass(
+    AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
     AudioEffect* effect = fromRecord(e);
     if (!effect)
         return 0;
     if (opcode == effClose) {
-        effect->dispatcher(opcode, index, value, ptr, opt);
-        delete effect;
+        try {
+            effect->dispatcher(opcode, index, value, ptr, opt);
+        } catch (...) { }
+        // The host forgets the record after this call whatever happened inside it.
+        try {
+            delete effect;
+        } catch (...) { }
         return 1;
     }
-    return effect->dispatcher(opcode, index, value, ptr, opt);
+    try {
+        return effect->dispatcher(opcode, index, value, ptr, opt);
+    } catch (...) {
+        return 0;
+    }
 }
 
 void AudioEffect::processClass(AEffect* e, float** inputs, float** outputs, VstInt32 frames)
 {
-    if (AudioEffect* effect = fromRecord(e))
+    AudioEffect* effect = fromRecord(e);
+    if (!effect)
+        return;
+    try {
         effect->process(inputs, outputs, frames);
+    } catch (...) { }
 }
 
 void AudioEffect::processClassReplacing(AEffect* e, float** inputs, float** outputs,
     VstInt32 frames)
 {
-    if (AudioEffect* effect = fromRecord(e))
+    AudioEffect* effect = fromRecord(e);
+    if (!effect)
+        return;
+    try {
         effect->processReplacing(inputs, outputs, frames);
+    } catch (...) { }
 }
 
 void AudioEffect::setParameterClass(AEffect* e, VstInt32 index, float value)
 {
-    if (AudioEffect* effect = fromRecord(e))
+    AudioEffect* effect = fromRecord(e);
+    if (!effect)
+        return;
+    try {
         effect->setParameter(index, value);
+    } catch (...) { }
 }
 
 float AudioEffect::getParameterClass(AEffect* e, VstInt32 index)
 {
     AudioEffect* effect = fromRecord(e);
-    return effect ? effect->getParameter(index) : 0.0f;
+    if (!effect)
+        return 0.0f;
+    try {
+        return effect->getParameter(index);
+    } catch (...) {
+        return 0.0f;
+    }
 }
 
 void vstStringCopy(char* destination, const char* source, int size)

@@ -4,17 +4,17 @@
 #include <cstring>
 
 const char* const ParamNames[kBaseParamTableRows] = {
-    "Polyphony",
-    "Sensitivity",
-    "Velocity",
+    ParamTable[kParamPolyphony].name,
+    ParamTable[kParamSensitivity].name,
+    ParamTable[kParamVelocity].name,
     "Instrument",
 };
 
 const char* const ParamDescr[kBaseParamTableRows] = {
-    "Polyphony",
-    "Sensitivity",
-    "MIDI Velocity",
-    "MIDI Instrument",
+    ParamTable[kParamPolyphony].label,
+    ParamTable[kParamSensitivity].label,
+    ParamTable[kParamVelocity].label,
+    ParamTable[kParamInstrument].label,
 };
 
 void float2verb(float x, char* text)
@@ -36,7 +36,7 @@ int sensitivityDecibels(float value)
 
 signed char velocityOf(float value)
 {
-    return static_cast<signed char>(static_cast<int>(value * 127.0f));
+    return static_cast<signed char>(midiNumberOf(value));
 }
 
 void baseParameterDisplay(int index, float value, char* text)

@@ -3,22 +3,13 @@
 // The three base parameters of the effect (polyphony, sensitivity, velocity) and how their
 // host values 0..1 read in user units. Pure functions: any thread.
 
-// Host-visible names and labels. The fourth row ("Instrument") belongs to the extended
-// parameter set, which takes over every index from 3 on.
+#include "core/ParameterTable.h"
+
+// Host-visible names and labels, from the parameter table. The fourth row ("Instrument")
+// belongs to the extended parameter set, which takes over every index from 3 on.
 constexpr int kBaseParamTableRows = 4;
 extern const char* const ParamNames[kBaseParamTableRows];
 extern const char* const ParamDescr[kBaseParamTableRows];
-
-enum BaseParam : int {
-    kParamPolyphony = 0,
-    kParamSensitivity = 1,
-    kParamVelocity = 2,
-    kBaseParamCount = 3,
-};
-
-constexpr float kDefaultPolyphony = 0.87f;
-constexpr float kDefaultSensitivity = 0.875f;
-constexpr float kDefaultVelocity = 0.79f;
 
 // Writes "high" when x > 2/3, "med" when x > 1/3, else "low". text holds 5 bytes or more.
 void float2verb(float x, char* text);

@@ -2,11 +2,8 @@
 
 #include "core/HostCanDos.h"
 #include "core/HostMidiEvents.h"
-#include "core/LevelBytes.h"
-#include "core/SampleConversion.h"
 #include "platform/DebugOut.h"
 #include "platform/MemLog.h"
-#include "routing/TVSTMIDIOut.h"
 
 #include <cmath>
 #include <cstring>
@@ -14,37 +11,11 @@
 #include <sstream>
 #include <string>
 
-namespace {
-
-// The host-visible value that a velocity of n maps to. The small offset keeps the display,
-// which truncates, at n; capped at 1 so the host never sees a value above its range.
-float velocityValue(signed char velocity)
-{
-    const float value = static_cast<float>(velocity) / 127.0f + 0.007f;
-    return value > 1.0f ? 1.0f : value;
-}
-
-} // namespace
-
-int CTAVI_vst::detectorRateFor(float hostRate)
-{
-    // Compared in floating point first: a huge or non-finite rate must never reach the
-    // integer conversion.
-    if (!(hostRate >= static_cast<float>(kMinDetectorRate)
-            && hostRate <= static_cast<float>(kMaxDetectorRate)))
-        return kFallbackRate;
-    return static_cast<int>(hostRate);
-}
-
 CTAVI_vst::CTAVI_vst(audioMasterCallback callback, VstInt32 params)
     : AudioEffectX(callback, 1, params)
     // The base is complete here, so the host can be asked its rate (44100 when it gives none).
-    , detector(detectorRateFor(updateSampleRate()), kA440Index, kNotesCount)
-    , levelIntensities(static_cast<std::size_t>(kNotesCount), 0.0f)
-    , levelStates(new bool[kNotesCount]())
+    , effect(*this, blockSize)
 {
-    reserveSampleBuffer(blockSize);
-
     setNumInputs(1);
     setNumOutputs(1);
     setUniqueID(kUniqueID);
@@ -52,24 +23,9 @@ CTAVI_vst::CTAVI_vst(audioMasterCallback callback, VstInt32 params)
     canProcessReplacing();
 
     vstStringCopy(programName, "Default", sizeof(programName));
-    for (auto& value : paramValues)
-        value.store(0.0f, std::memory_order_relaxed);
-
-    hostMidiOut = new TVSTMIDIOut(this);
-
-    detector.SetOption_Monophonic(false);
-    detector.SetOption_Equalizer(false);
-    detector.SetOption_AutoTune(false);
-    detector.SetSelectivity(0.02f);
-
-    detector.FrameHandler = &recorder;
-    recorder.Init(&detector);
-    recorder.active = true;
 
     // The host's version is asked as hosts expect a plug-in to; the answer changes nothing.
     getMasterVersion();
-    // The first listener; attaching sends the host the current program change.
-    recorder.addListener(hostMidiOut);
     canHostDo("receiveVstMidiEvent");
 
     setParameter(kParamVelocity, kDefaultVelocity);
@@ -83,54 +39,37 @@ CTAVI_vst::~CTAVI_vst()
     DebugOut::Get() << "CTAVI_vst destroyed\n";
 }
 
-bool CTAVI_vst::applyBaseParameter(VstInt32 index, float value)
-{
-    if (index < 0 || index >= kBaseParamCount)
-        return false;
-    // A host that sends a value outside 0..1 (or not a number) must not push the gates or
-    // the velocity beyond their range.
-    if (std::isnan(value))
-        return false;
-    value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-    paramValues[index].store(value, std::memory_order_relaxed);
-    switch (index) {
-    case kParamPolyphony:
-        detector.SetRelativeGate(1.0f - value);
-        break;
-    case kParamSensitivity:
-        detector.SetAbsoluteGate(value * -40.0f);
-        break;
-    case kParamVelocity:
-        recorder.SetMidiVolume(velocityOf(value));
-        break;
-    default:
-        break;
-    }
-    return true;
-}
-
 void CTAVI_vst::setParameter(VstInt32 index, float value)
 {
-    if (!applyBaseParameter(index, value))
+    if (index < 0 || index >= kBaseParamCount || std::isnan(value))
         return;
+    effect.inner_chgParameter(index, value); // refreshes the host's display
     DebugOut::Get() << "setParameter " << index << ' ' << value << '\n';
-    updateDisplay();
 }
 
 float CTAVI_vst::getParameter(VstInt32 index)
 {
     if (index < 0 || index >= kBaseParamCount)
         return 0.0f;
-    return paramValues[index].load(std::memory_order_relaxed);
+    return effect.getParameter(index);
 }
 
 const float* CTAVI_vst::listen(float** inputs, VstInt32 sampleFrames) noexcept
 {
-    if (firstBlockPending.exchange(false, std::memory_order_relaxed))
-        firstProcess();
     const float* in = inputs ? inputs[0] : nullptr;
+    if (!effect.beginBlock())
+        return in;
     recognize(in, sampleFrames);
+    deliverHostEvents(sampleFrames);
+    effect.endBlock();
     return in;
+}
+
+void CTAVI_vst::deliverHostEvents(VstInt32 sampleFrames) noexcept
+{
+    const int taken = effect.takeHostEvents(sampleFrames, takenEvents, HostEventList::kCapacity);
+    if (taken > 0)
+        sendVstEventsToHost(hostEventList.fill(takenEvents, taken));
 }
 
 void CTAVI_vst::process(float** inputs, float** outputs, VstInt32 sampleFrames) noexcept
@@ -152,17 +91,17 @@ void CTAVI_vst::processReplacing(float** inputs, float** outputs, VstInt32 sampl
     std::memmove(outputs[0], in, static_cast<std::size_t>(sampleFrames) * sizeof(float));
 }
 
-void CTAVI_vst::recognize(const float*, long) noexcept { }
+void CTAVI_vst::recognize(const float*, long) noexcept
+{ }
 
-void CTAVI_vst::reserveSampleBuffer(long n)
+void CTAVI_vst::internal_resume() noexcept
 {
-    long capacity = n < kMinSampleBuffer ? kMinSampleBuffer : n;
-    if (capacity > kMaxSampleBuffer)
-        capacity = kMaxSampleBuffer;
-    if (capacity <= getSampleBufferCapacity())
-        return;
-    sampleBuffer.reset(new std::int16_t[static_cast<std::size_t>(capacity)]());
-    sampleBufferCapacity.store(static_cast<int>(capacity), std::memory_order_relaxed);
+    effect.internal_resume();
+}
+
+void CTAVI_vst::suspendBySilence() noexcept
+{
+    effect.suspendBySilence();
 }
 
 void CTAVI_vst::setBlockSize(VstInt32 size)
@@ -171,124 +110,58 @@ void CTAVI_vst::setBlockSize(VstInt32 size)
     // While the host processes, the audio thread may be using the buffer: keep it, and let
     // bigger blocks go to the detector in pieces.
     if (!isMainsOn())
-        reserveSampleBuffer(size);
+        effect.reserveSampleBuffer(size);
 }
 
 void CTAVI_vst::setBlockSizeAndSampleRate(VstInt32 size, float rate)
 {
     AudioEffectX::setBlockSizeAndSampleRate(size, rate);
-    if (!isMainsOn())
-        reserveSampleBuffer(size);
+    effect.setGivenSampleRate(rate);
+    if (!isMainsOn()) {
+        effect.reserveSampleBuffer(size);
+        effect.adoptSampleRate();
+    }
 }
 
 void CTAVI_vst::deliverToDetector(std::int16_t* samples, long n) noexcept
 {
-    detector.OnDataReceived(samples, static_cast<unsigned long>(n) * 2u);
+    effect.deliverToDetector(samples, n);
 }
 
-void CTAVI_vst::recognizeBlock(const float* samples, long n) noexcept
+void CTAVI_vst::handToDetector(TaviEffect&, std::int16_t* samples, long n) noexcept
 {
-    if (!samples || n <= 0)
-        return;
-    const long capacity = getSampleBufferCapacity();
-    std::int16_t* buffer = sampleBuffer.get();
-
-    // The block is silent when its 16-bit samples add up to 0. A block longer than the
-    // buffer is summed as a whole first, so the decision is the same whatever its size.
-    std::int64_t sum = 0;
-    if (n <= capacity)
-        sum = sampleconversion::convertBlock(samples, buffer, n);
-    else
-        sum = sampleconversion::blockSum(samples, n);
-
-    if (sum == 0) {
-        // Saturates instead of wrapping after a day of silence, so silence never looks short.
-        const std::uint32_t silent = silentSamples.load(std::memory_order_relaxed);
-        const std::uint64_t grown = static_cast<std::uint64_t>(silent) + static_cast<std::uint64_t>(n);
-        silentSamples.store(grown > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(grown),
-            std::memory_order_relaxed);
-        suspendBySilence();
-        return;
-    }
-
-    silentSamples.store(0, std::memory_order_relaxed);
-    // Reopen the outputs before the detector runs, so that frames completed inside this block
-    // reach open listeners.
-    internal_resume();
-    if (n <= capacity) {
-        deliverToDetector(buffer, n);
-    } else {
-        for (long done = 0; done < n; done += capacity) {
-            const long piece = n - done < capacity ? n - done : capacity;
-            sampleconversion::convertBlock(samples + done, buffer, piece);
-            deliverToDetector(buffer, piece);
-        }
-    }
-    // Counted only now: while the detector runs, the count still marks the block's start,
-    // which the host output dates its events from.
-    samplesProcessed.fetch_add(n, std::memory_order_relaxed);
+    deliverToDetector(samples, n);
 }
 
-void CTAVI_vst::firstProcess() noexcept
+bool CTAVI_vst::isRealtimeThread()
 {
-    if (!hostAskedMidi.load(std::memory_order_relaxed))
-        wantEvents(1);
+    // Hosts that set parameters on their audio thread between blocks say so when asked.
+    const VstIntPtr level = callHost(audioMasterGetCurrentProcessLevel);
+    return level == kVstProcessLevelRealtime || level == kVstProcessLevelPrefetch;
 }
 
 void CTAVI_vst::suspend()
 {
     DebugOut::Get() << "suspend\n";
-    enterSuspended();
-}
-
-void CTAVI_vst::suspendBySilence() noexcept
-{
-    enterSuspended();
-}
-
-void CTAVI_vst::enterSuspended() noexcept
-{
-    if (suspended.exchange(1, std::memory_order_relaxed))
-        return;
-    detector.Reset();
-    hostMidiOut->Close();
-    // The reset dropped the detector's partial frame, whose samples are already counted as
-    // processed: the host output's clock restarts from the processed count, so that the
-    // next frame (ending one frame length later) is dated where the detector decides it.
-    hostMidiOut->ResyncPosition();
-    recorder.OnWaveStopped();
-}
-
-void CTAVI_vst::sendMidiToHost(unsigned long word, std::int32_t deltaFrames) noexcept
-{
-    VstMidiEvent event = makeVstMidiEvent(word, deltaFrames);
-    VstEvents events {};
-    events.numEvents = 1;
-    events.reserved = 0;
-    events.events[0] = reinterpret_cast<VstEvent*>(&event);
-    sendVstEventsToHost(&events);
-}
-
-void CTAVI_vst::internal_resume() noexcept
-{
-    if (!suspended.exchange(0, std::memory_order_relaxed))
-        return;
-    if (hostOutputEnabled.load(std::memory_order_relaxed))
-        hostMidiOut->Open();
+    effect.suspend();
 }
 
 void CTAVI_vst::resume()
 {
     DebugOut::Get() << "resume\n";
-    // Asking for MIDI again only makes sense once audio has run: the first block asks anyway.
-    if (!hostAskedMidi.load(std::memory_order_relaxed)
-        && getSamplesProcessed() + static_cast<std::int64_t>(getSilentSamples()) > 0)
-        wantEvents(1);
+    // The effect never asks the host for MIDI input (audioMasterWantMidi): it reads none, and
+    // hosts that answer the request by adding a MIDI input reconfigure the plug-in under it.
+    effect.adoptSampleRate();
 }
 
-void CTAVI_vst::setSampleRate(float)
+void CTAVI_vst::setSampleRate(float rate)
 {
-    // The rate is asked from the host (updateSampleRate) whenever it is needed.
+    AudioEffectX::setSampleRate(rate);
+    effect.setGivenSampleRate(rate);
+    // Hosts set the rate with processing off; one that sets it while processing runs gets it
+    // at the next resume.
+    if (!isMainsOn())
+        effect.adoptSampleRate();
 }
 
 void CTAVI_vst::open()
@@ -296,7 +169,8 @@ void CTAVI_vst::open()
     logHostInfo();
 }
 
-void CTAVI_vst::close() { }
+void CTAVI_vst::close()
+{ }
 
 void CTAVI_vst::setProgramName(char* name)
 {
@@ -365,7 +239,7 @@ bool CTAVI_vst::setVelocity(signed char velocity)
 {
     if (velocity <= 0)
         return false;
-    setParameter(kParamVelocity, velocityValue(velocity));
+    setParameter(kParamVelocity, hostValueOfMidiNumber(velocity));
     return true;
 }
 
@@ -378,30 +252,34 @@ bool CTAVI_vst::string2parameter(VstInt32 index, char* text)
 {
     if (!text)
         return false;
+    const TaviParameter* parameter = findParameter(index);
+    if (!parameter)
+        return false;
     std::istringstream stream { std::string(text) };
-    switch (index) {
-    case kParamPolyphony: {
+    switch (parameter->textEntry) {
+    case ParamTextEntry::Polyphony: {
         float polyphony = 0.0f;
         if (!(stream >> polyphony))
             return false;
         return setPolyphony(polyphony);
     }
-    case kParamSensitivity: {
+    case ParamTextEntry::Sensitivity: {
         float decibels = 0.0f;
         if (!(stream >> decibels))
             return false;
         return setSensitivity(decibels);
     }
-    case kParamVelocity: {
+    case ParamTextEntry::Velocity: {
         int velocity = 0;
         // A number outside the 8-bit range would wrap into an unrelated velocity.
         if (!(stream >> velocity) || velocity < -128 || velocity > 127)
             return false;
         return setVelocity(static_cast<signed char>(velocity));
     }
-    default:
-        return false;
+    case ParamTextEntry::None:
+        break;
     }
+    return false;
 }
 
 bool CTAVI_vst::getEffectName(char* name)
@@ -429,6 +307,11 @@ VstInt32 CTAVI_vst::canDo(char* text)
         hostAskedMidi.store(true, std::memory_order_relaxed);
         return 1;
     }
+    // Some hosts (Qtractor, MuSE) pass a plug-in's MIDI output on only when the plug-in also
+    // takes MIDI. The effect says it does and ignores what it gets (processEvents), so that its
+    // notes reach those hosts' tracks.
+    if (text && std::strcmp(text, "receiveVstMidiEvent") == 0)
+        return 1;
     return -1;
 }
 
@@ -454,14 +337,4 @@ void CTAVI_vst::logHostInfo()
         log.line() << std::left << std::setw(25) << capability << ": "
                    << (canHostDo(capability) ? 1 : 0);
     log.write("\n");
-}
-
-void CTAVI_vst::getIntenseToVector(std::vector<unsigned char>& levels)
-{
-    // The detector's own arrays belong to the audio thread; it publishes a copy of each
-    // frame's levels for other threads.
-    const int n = detector.NotesCount < kNotesCount ? detector.NotesCount : kNotesCount;
-    detector.CopyLevels(levelIntensities.data(), levelStates.get(), n);
-    maxIntense = computeLevelBytes(levelIntensities.data(), levelStates.get(), n, maxIntense,
-        levels);
 }

@@ -2,9 +2,8 @@
 
 #include "core/AudioEffectX.h"
 #include "core/BaseParameters.h"
-#include "engine/TRealTimeTS107.h"
-#include "routing/IHostMidiSink.h"
-#include "routing/TNoteRecorder.h"
+#include "core/HostMidiEvents.h"
+#include "core/TaviEffect.h"
 
 #include <atomic>
 #include <cstdint>
@@ -13,37 +12,35 @@
 
 class TVSTMIDIOut;
 
-// The effect at its base level: a pass-through with a listener attached. It answers the
-// host's questions about identity and capabilities, keeps the three base parameters
-// (polyphony, sensitivity, velocity), the suspended state and the counters of processed and
-// silent samples, hands every audio block to the recognition hook `recognize`, and prepares
-// the per-note level bytes the editor's level display shows.
+// The effect at its base level as a VST 2 plug-in: the host record, identity and capability
+// answers, the base parameters (polyphony, sensitivity, velocity) with their names, displays and
+// text entry, and the audio entries, which run every block through the recognition hook
+// `recognize` and deliver the block's MIDI messages to the host in one call from inside the
+// process call. What the effect does lives in the format-neutral TaviEffect that it owns and
+// forwards to: the detector, the recorder and its outputs, the suspended state, the counters
+// of processed and silent samples, the sample rate and the level bytes.
+//
+// The host's sample rate (effSetSampleRate, effSetBlockSizeAndSampleRate; asked from the host
+// when it never gives one) takes effect while processing is off: at once when the host sets it
+// with processing off, else at the next resume.
 //
 // Threads: the audio entries, `recognize`, `suspendBySilence` and `internal_resume` run on
 // the host's audio thread; everything else on the host's or the editor's user-interface
 // thread unless noted.
-class CTAVI_vst : public AudioEffectX, public IHostMidiSink {
+class CTAVI_vst : public AudioEffectX, protected ITaviEffectHost {
 public:
     // The unique ID "TAV1" under which hosts store the effect's settings.
     static constexpr VstInt32 kUniqueID = vstFourCC('T', 'A', 'V', '1');
 
-    // The detector's bank: 84 notes, the 440 Hz note at index 45 (MIDI key = index + 24).
-    static constexpr int kA440Index = 45;
-    static constexpr int kNotesCount = 84;
-    // Sample rates the detector can be built for. Below 4,000 Hz it would have no whole
-    // resonator block per 1/4000 s and no whole frame; absurdly high rates are not audio.
-    // Outside this range (or when the host gives no rate) the detector is built for
-    // kFallbackRate.
-    static constexpr int kMinDetectorRate = 4000;
-    static constexpr int kMaxDetectorRate = 1536000;
-    static constexpr int kFallbackRate = 44100;
-    // The rate the detector is built for when the host reports `hostRate`.
-    static int detectorRateFor(float hostRate);
-
-    // The 16-bit sample buffer holds at least this many samples; bigger host blocks are
-    // handed to the detector in pieces of the buffer's size.
-    static constexpr int kMinSampleBuffer = 4096;
-    static constexpr int kMaxSampleBuffer = 65536;
+    // The detector's bank and rates, and the sample buffer's sizes (see TaviEffect).
+    static constexpr int kA440Index = TaviEffect::kA440Index;
+    static constexpr int kNotesCount = TaviEffect::kNotesCount;
+    static constexpr int kMinDetectorRate = TaviEffect::kMinDetectorRate;
+    static constexpr int kMaxDetectorRate = TaviEffect::kMaxDetectorRate;
+    static constexpr int kFallbackRate = TaviEffect::kFallbackRate;
+    static int detectorRateFor(float hostRate) { return TaviEffect::detectorRateFor(hostRate); }
+    static constexpr int kMinSampleBuffer = TaviEffect::kMinSampleBuffer;
+    static constexpr int kMaxSampleBuffer = TaviEffect::kMaxSampleBuffer;
 
     CTAVI_vst(audioMasterCallback audioMaster, VstInt32 numParams);
     ~CTAVI_vst() override;
@@ -52,8 +49,7 @@ public:
     void setParameter(VstInt32 index, float value) override;
     float getParameter(VstInt32 index) override;
     void process(float** inputs, float** outputs, VstInt32 sampleFrames) noexcept override;
-    void processReplacing(float** inputs, float** outputs,
-        VstInt32 sampleFrames) noexcept override;
+    void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) noexcept override;
     void open() override;
     void close() override;
     void setProgramName(char* name) override;
@@ -82,11 +78,9 @@ public:
     virtual void internal_resume() noexcept;
     // Audio thread: what suspend does, for a silent block.
     virtual void suspendBySilence() noexcept;
-    virtual bool isSuspended() const { return suspended.load(std::memory_order_relaxed) != 0; }
+    virtual bool isSuspended() const { return effect.isSuspended(); }
     // Writes the host report into the diagnostic log.
     virtual void logHostInfo();
-    // Audio thread: once, on the first audio block.
-    virtual void firstProcess() noexcept;
 
     // Parameters in user units; each answers true when it applied the value.
     bool setPolyphony(float polyphony); // 0..1
@@ -103,75 +97,66 @@ public:
 
     // Level bytes for the editor: one per bank note, 0..254 on a log scale relative to the
     // smoothed maximum, 255 for a sounding note. Editor thread.
-    void getIntenseToVector(std::vector<unsigned char>& levels);
-    float getMaxIntense() const { return maxIntense; }
+    void getIntenseToVector(std::vector<unsigned char>& levels)
+    {
+        effect.getIntenseToVector(levels);
+    }
+    float getMaxIntense() const { return effect.getMaxIntense(); }
     // Samples handed to the detector so far (before the current block while the detector
     // runs). Any thread.
-    std::int64_t getSamplesProcessed() const noexcept override
-    {
-        return samplesProcessed.load(std::memory_order_relaxed);
-    }
-    std::uint32_t getSilentSamples() const
-    {
-        return silentSamples.load(std::memory_order_relaxed);
-    }
+    std::int64_t getSamplesProcessed() const noexcept { return effect.getSamplesProcessed(); }
+    std::uint32_t getSilentSamples() const { return effect.getSilentSamples(); }
 
     static constexpr const char* kEffectName = "TAVI Audio To MIDI VST";
     static constexpr const char* kVendorName = "KELMORAN";
 
     // The detector, for tests and the editor's tuning pages.
-    TRealTimeTS107& getDetector() { return detector; }
+    TRealTimeTS107& getDetector() { return effect.getDetector(); }
     // The note recorder and the host MIDI output (owned by the recorder).
-    TNoteRecorder& getRecorder() { return recorder; }
-    TVSTMIDIOut* getHostMidiOut() { return hostMidiOut; }
+    TNoteRecorder& getRecorder() { return effect.getRecorder(); }
+    TVSTMIDIOut* getHostMidiOut() { return effect.getHostMidiOut(); }
+    // The format-neutral effect.
+    TaviEffect& getEffect() { return effect; }
 
-    // Sends one MIDI message to the host at once as a one-event list, deltaFrames samples
-    // into the current block; the host's answer is not looked at. The records live on the
-    // stack: nothing is allocated. Audio thread for notes; any thread for program changes.
-    void sendMidiToHost(unsigned long word, std::int32_t deltaFrames) noexcept override;
-    // Samples the 16-bit buffer holds. Any thread.
-    int getSampleBufferCapacity() const
+    // Queues one MIDI message for the host (see TaviEffect::sendMidiToHost): inside an audio
+    // entry dated deltaFrames after the block's start, from any other thread for the start of
+    // the next block. Never allocates.
+    void sendMidiToHost(unsigned long word, std::int32_t deltaFrames) noexcept
     {
-        return sampleBufferCapacity.load(std::memory_order_relaxed);
+        effect.sendMidiToHost(word, deltaFrames);
     }
+    // Whether the host gets the messages' exact dates, outside the block too, instead of dates
+    // inside the block (for hosts that ask for them with a vendor request). Any thread.
+    void setExactEventDates(bool exact) noexcept { effect.setExactEventDates(exact); }
+    // Whether the calling thread is inside an audio entry of this effect. Any thread.
+    bool isInsideAudioEntry() const noexcept { return effect.isInsideAudioEntry(); }
+    // Messages for the host that could not be kept (the queue was full). Any thread.
+    std::uint64_t getDroppedHostEvents() const noexcept { return effect.getDroppedHostEvents(); }
+    // Samples the 16-bit buffer holds. Any thread.
+    int getSampleBufferCapacity() const { return effect.getSampleBufferCapacity(); }
 
 protected:
-    // Stores and applies a base parameter (0..2); false for other indices.
-    bool applyBaseParameter(VstInt32 index, float value);
     // Audio thread: hands converted samples to the detector (2 bytes per sample).
     virtual void deliverToDetector(std::int16_t* samples, long n) noexcept;
-    // The recognition hook's work for one block, shared by the effect classes that install
-    // it: silence count and suspend, resume, conversion and detector. Audio thread.
-    void recognizeBlock(const float* samples, long n) noexcept;
-    // Once per stop (suspend or silence): resets the detector, closes the host MIDI output,
-    // brings its clock back in step with the processed samples and stops the recorder's
-    // listeners. The thread that suspends.
-    void enterSuspended() noexcept;
-    // Grows the sample buffer to hold n samples (never on the audio thread).
-    void reserveSampleBuffer(long n);
 
-    TRealTimeTS107 detector;
-    // The detector's frame handler; owns its listeners, the host MIDI output first.
-    TNoteRecorder recorder;
-    TVSTMIDIOut* hostMidiOut = nullptr; // owned by the recorder
-    std::atomic<std::int32_t> hostOutputEnabled { 1 };
-    std::unique_ptr<std::int16_t[]> sampleBuffer; // 16-bit copies of a block for the detector
-    std::atomic<int> sampleBufferCapacity { 0 };
-    std::atomic<std::int64_t> samplesProcessed { 0 };
-    std::atomic<std::uint32_t> silentSamples { 0 };
+    // ITaviEffectHost: the host's rate, its real-time thread, the display refresh.
+    float askSampleRate() override { return updateSampleRate(); }
+    bool isRealtimeThread() override;
+    void baseParameterChanged() override { updateDisplay(); }
+    void handToDetector(TaviEffect& core, std::int16_t* samples, long n) noexcept override;
+
+    // The effect itself. Built after the record, so it can ask the host its rate.
+    TaviEffect effect;
     char programName[32] = {};
-    std::atomic<float> paramValues[kBaseParamCount];
-    float maxIntense = 0.0f;
-    std::atomic<std::int32_t> suspended { 1 };
     std::atomic<bool> hostAskedMidi { false };
-    std::atomic<bool> firstBlockPending { true };
 
 private:
-    // The start of both audio entries: the first-block request, then recognition of the
-    // block. Answers the input channel (null when the host gives none). Audio thread.
+    // The start of both audio entries: recognition of the block, then the delivery of the
+    // block's MIDI messages to the host. Answers the input channel (null when the host gives
+    // none). Audio thread.
     const float* listen(float** inputs, VstInt32 sampleFrames) noexcept;
+    void deliverHostEvents(VstInt32 sampleFrames) noexcept;
 
-    // Copies of the detector's last frame for the level display (editor thread).
-    std::vector<float> levelIntensities;
-    std::unique_ptr<bool[]> levelStates;
+    THostEventQueue::Event takenEvents[HostEventList::kCapacity];
+    HostEventList hostEventList;
 };

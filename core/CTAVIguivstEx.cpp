@@ -2,10 +2,9 @@
 
 CTAVIguivstEx::CTAVIguivstEx(audioMasterCallback audioMaster)
     : CTAVIguivstExBase(audioMaster)
-{
-}
+{ }
 
 void CTAVIguivstEx::recognize(const float* samples, long n) noexcept
 {
-    recognizeBlock(samples, n);
+    effect.recognize(samples, n);
 }

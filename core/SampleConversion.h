@@ -25,25 +25,25 @@ inline std::int16_t toPcm16(float sample) noexcept
     return static_cast<std::int16_t>(scaled);
 }
 
-// Converts n samples into out and answers the sum of the 16-bit values (0 for a silent
-// block: every sample 0, or values that cancel out).
-inline std::int64_t convertBlock(const float* in, std::int16_t* out, long n) noexcept
+// Converts n samples into out and answers whether the block holds sound: any 16-bit sample
+// other than 0. A block whose samples merely add up to 0 (whole periods of a tone) is sound.
+inline bool convertBlock(const float* in, std::int16_t* out, long n) noexcept
 {
-    std::int64_t sum = 0;
+    bool sound = false;
     for (long i = 0; i < n; ++i) {
         out[i] = toPcm16(in[i]);
-        sum += out[i];
+        sound = sound || out[i] != 0;
     }
-    return sum;
+    return sound;
 }
 
-// The sum alone, without storing the samples.
-inline std::int64_t blockSum(const float* in, long n) noexcept
+// Whether the block holds sound, without storing the samples.
+inline bool blockHasSound(const float* in, long n) noexcept
 {
-    std::int64_t sum = 0;
     for (long i = 0; i < n; ++i)
-        sum += toPcm16(in[i]);
-    return sum;
+        if (toPcm16(in[i]) != 0)
+            return true;
+    return false;
 }
 
 } // namespace sampleconversion

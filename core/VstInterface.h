@@ -207,6 +207,15 @@ enum AudioMasterOpcodes : VstInt32 {
     audioMasterCloseFileSelector = 46,
 };
 
+// Answers to audioMasterGetCurrentProcessLevel: which kind of thread the host calls from.
+enum VstProcessLevels : VstInt32 {
+    kVstProcessLevelUnknown = 0,
+    kVstProcessLevelUser = 1,
+    kVstProcessLevelRealtime = 2,
+    kVstProcessLevelPrefetch = 3,
+    kVstProcessLevelOffline = 4,
+};
+
 // Plug-in categories answered to effGetPlugCategory.
 enum VstPlugCategory : VstInt32 {
     kPlugCategUnknown = 0,

@@ -56,35 +56,18 @@ TRealTimeTS107::TRealTimeTS107(int sampleRate, int a440Index, int notesCount,
     PublishedIntensity.Resize(notes);
     PublishedState.Resize(notes);
 
-    SampleRate = rate;
     A440Index = a440Index;
-    FrameLength = rate / 100;
     NotesCount = n;
     NoteStates = NoteOn.Data();
     NoteIntensities = Intensity.Data();
     AutoTune = true;
     Equalizer = false;
     Monophonic = false;
-    Decimation = rate / 4000;
-
-    Omega440 = 2764.601535159024 / rate;
-    const float frameSeconds = static_cast<float>(FrameLength) / static_cast<float>(rate);
-    TuneLeak = 0.2f / (frameSeconds + 0.2f);
-    TuneNorm = 1.0f / (1.0f - TuneLeak);
-    const float blockSeconds = static_cast<float>(Decimation) / static_cast<float>(rate);
-    EnergyLeak = 0.01f / (blockSeconds + 0.01f);
-    InputNorm = std::sqrt(1.0 - static_cast<double>(EnergyLeak)) / 16383.0;
-    DipKoef = static_cast<float>(FrameLength) *
-              (static_cast<float>(FrameLength) * 0.00013911663f) * static_cast<float>(Omega440);
-
     for (std::size_t i = 0; i < notes; ++i) {
         EqKoef[i].store(1.0f, std::memory_order_relaxed);
         EqKoef2[i].store(1.0f, std::memory_order_relaxed);
     }
-    for (auto& bank : Banks)
-        bank.Allocate(n, PaddedCount, Decimation);
-    BlockSamples.Resize(static_cast<std::size_t>(Decimation));
-    SamplePairs.Resize(static_cast<std::size_t>(Decimation / 2 + 1));
+    ConfigureRate(rate);
 
     Selectivity = 0.02f;
     Deviation = 0.0f;
@@ -97,6 +80,45 @@ TRealTimeTS107::TRealTimeTS107(int sampleRate, int a440Index, int notesCount,
     ResetResonators();
     ApplyTuningReset();
     Kernel = BlockKernelFor(KernelIsa);
+}
+
+// Everything that follows from the input's rate: frame and block lengths, the leaks and
+// scales, and the coefficient sets and block buffers, which are sized by the block length.
+void TRealTimeTS107::ConfigureRate(int rate)
+{
+    SampleRate = rate;
+    FrameLength = rate / 100;
+    Decimation = rate / 4000;
+
+    Omega440 = 2764.601535159024 / rate;
+    const float frameSeconds = static_cast<float>(FrameLength) / static_cast<float>(rate);
+    TuneLeak = 0.2f / (frameSeconds + 0.2f);
+    TuneNorm = 1.0f / (1.0f - TuneLeak);
+    const float blockSeconds = static_cast<float>(Decimation) / static_cast<float>(rate);
+    EnergyLeak = 0.01f / (blockSeconds + 0.01f);
+    InputNorm = std::sqrt(1.0 - static_cast<double>(EnergyLeak)) / 16383.0;
+    DipKoef = static_cast<float>(FrameLength) * (static_cast<float>(FrameLength) * 0.00013911663f)
+        * static_cast<float>(Omega440);
+
+    for (auto& bank : Banks)
+        bank.Allocate(NotesCount, PaddedCount, Decimation);
+    BlockSamples.Resize(static_cast<std::size_t>(Decimation));
+    SamplePairs.Resize(static_cast<std::size_t>(Decimation / 2 + 1));
+}
+
+void TRealTimeTS107::SetSampleRate(int sampleRate)
+{
+    const int rate = std::max(sampleRate, kMinSampleRate);
+    std::lock_guard lock(SetterLock);
+    ConfigureRate(rate);
+    // Every set was sized for the old rate: none handed over before may be taken now.
+    ReadyBank.store(
+        ReadyBank.load(std::memory_order_relaxed) & ~kFreshKoefs, std::memory_order_relaxed);
+    const float s = Selectivity.load(std::memory_order_relaxed);
+    Banks[ActiveBank].Compute(
+        Omega440, A440Index, InputNorm, DipKoef, s, Deviation.load(std::memory_order_relaxed));
+    ResetRequested.store(false, std::memory_order_relaxed);
+    Reset();
 }
 
 // ---- Audio path ------------------------------------------------------------------------

@@ -77,6 +77,11 @@ public:
     void ResetResonators() noexcept;
     void SetHarmonicsModel(int fundamental, int second, int third, int fourth) noexcept;
     const TResonatorKoefs& ActiveKoefs() const noexcept { return Banks[ActiveBank]; }
+    // Rebuilds the detector for input at a new rate (raised to 4,000 Hz like the
+    // constructor's), keeping every setting, and forgets all sound heard (Reset). Allocates:
+    // call it while no OnDataReceived call runs and not on the audio thread. Waits for a
+    // setter in progress.
+    void SetSampleRate(int sampleRate);
 
     // --- Any thread ----------------------------------------------------------------------
     float GetLatencyMlscForNote(int note) const noexcept override;
@@ -149,6 +154,7 @@ public:
     int FrameCountdown = 0;
 
 private:
+    void ConfigureRate(int rate);
     void StepReference(std::int32_t x) noexcept;
     void RunVectorised(const std::int16_t* samples, int count) noexcept;
     void AdoptPendingKoefs() noexcept;

@@ -23,6 +23,10 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
                 + host.parameterName(index) + "\"");
     }
 
+    // The notes are placed on the material's own timeline, to the sample: our plug-in is asked
+    // for its events' exact dates, which a playing host could not take.
+    host.askExactEventDates();
+
     std::vector<float> input(static_cast<std::size_t>(s.blockSize));
     std::vector<float> output(static_cast<std::size_t>(s.blockSize));
     std::optional<PluginRecording> recording;

@@ -1,5 +1,6 @@
 // tavi info: what a VST 2 plug-in says about itself.
 
+#include "core/ParameterTable.h"
 #include "host/CommandLine.h"
 #include "host/PluginHost.h"
 
@@ -13,6 +14,8 @@ const char* const kHelp = R"(Usage: tavi info [--plugin PATH]
 
 Loads a VST 2 plug-in and prints its name, vendor, product, version, category, unique ID,
 inputs, outputs, flags, and every parameter with its name, label, value and display text.
+For the TAVI plug-in each parameter also shows the range and start value a user sees (the
+same as the LV2 plug-in's control ports).
 
 Options:
   --plugin PATH   the plug-in's shared object (default: the TAVI plug-in built with tavi)
@@ -21,9 +24,9 @@ Options:
 
 const char* categoryName(VstIntPtr category)
 {
-    static const char* const names[] = { "unknown", "effect", "synth", "analysis", "mastering",
-        "spatializer", "room effect", "surround effect", "restoration", "offline process",
-        "shell", "generator" };
+    static const char* const names[]
+        = { "unknown", "effect", "synth", "analysis", "mastering", "spatializer", "room effect",
+              "surround effect", "restoration", "offline process", "shell", "generator" };
     if (category >= 0 && category < static_cast<VstIntPtr>(std::size(names)))
         return names[category];
     return "other";
@@ -62,6 +65,24 @@ std::string flagNames(VstInt32 flags)
     return text.empty() ? "none" : text;
 }
 
+// The user's range of a TAVI parameter, its unit and start value: "-40..0 dB, start -35".
+std::string userRange(int index)
+{
+    const TaviParameter* p = findParameter(index);
+    if (!p)
+        return "";
+    char text[96];
+    if (p->kind == ParamKind::Toggle) {
+        std::snprintf(
+            text, sizeof text, "off/on, start %s", userDefault(*p) != 0.0f ? "on" : "off");
+        return text;
+    }
+    const char* unit = p->unit == ParamUnit::Decibels ? " dB" : "";
+    std::snprintf(text, sizeof text, "%g..%g%s, start %g", static_cast<double>(p->minimum),
+        static_cast<double>(p->maximum), unit, static_cast<double>(userDefault(*p)));
+    return text;
+}
+
 } // namespace
 
 int runInfoCommand(const std::vector<std::string>& args)
@@ -93,12 +114,22 @@ int runInfoCommand(const std::vector<std::string>& args)
     std::printf("Latency:      %d samples\n", effect->initialDelay);
     std::printf("Programs:     %d\n", effect->numPrograms);
     std::printf("Parameters:   %d\n", effect->numParams);
+    // Our own plug-in: the parameter table also gives the range a user sees.
+    const bool ours = effect->uniqueID == vstFourCC('T', 'A', 'V', '1');
     if (effect->numParams > 0) {
-        std::printf("  %3s  %-24s %-20s %-9s %s\n", "#", "Name", "Label", "Value", "Display");
+        if (ours)
+            std::printf("  %3s  %-24s %-20s %-9s %-10s %s\n", "#", "Name", "Label", "Value",
+                "Display", "Range");
+        else
+            std::printf("  %3s  %-24s %-20s %-9s %s\n", "#", "Name", "Label", "Value", "Display");
         for (int i = 0; i < effect->numParams; ++i) {
-            std::printf("  %3d  %-24s %-20s %-9.6f %s\n", i, host.parameterName(i).c_str(),
-                host.parameterLabel(i).c_str(), static_cast<double>(host.parameterValue(i)),
-                host.parameterDisplay(i).c_str());
+            const std::string display = host.parameterDisplay(i);
+            std::printf("  %3d  %-24s %-20s %-9.6f ", i, host.parameterName(i).c_str(),
+                host.parameterLabel(i).c_str(), static_cast<double>(host.parameterValue(i)));
+            if (ours)
+                std::printf("%-10s %s\n", display.c_str(), userRange(i).c_str());
+            else
+                std::printf("%s\n", display.c_str());
         }
     }
     return 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ParameterTable.h"
+#include "core/VendorRequests.h"
 #include "core/VstInterface.h"
 
 #include <chrono>
@@ -15,11 +17,11 @@ class PluginHost;
 // switches "MIDI Out Enabled" (89) on, as a user does in a DAW.
 class PluginDeviceOutput {
 public:
-    static constexpr VstInt32 kDeviceParameter = 88;
-    static constexpr VstInt32 kMidiOutParameter = 89;
+    static constexpr VstInt32 kDeviceParameter = kParamDevice;
+    static constexpr VstInt32 kMidiOutParameter = kParamMidiOut;
     // effVendorSpecific index 'TAVQ', ptr to two VstIntPtr: the plug-in writes the messages
     // waiting for its device and how many can wait, and answers 1.
-    static constexpr VstInt32 kMidiQueueOpcodeIndex = vstFourCC('T', 'A', 'V', 'Q');
+    static constexpr VstInt32 kMidiQueueOpcodeIndex = kVendorMidiQueue;
 
     // Before streaming. Throws UsageError for a device that `tavi devices` does not list,
     // HostError when the plug-in cannot open it.

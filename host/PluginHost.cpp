@@ -172,6 +172,11 @@ bool PluginHost::setParameterFromText(int index, const std::string& text)
     return dispatch(effString2Parameter, index, 0, copy.data()) != 0;
 }
 
+bool PluginHost::askExactEventDates()
+{
+    return dispatch(effVendorSpecific, kExactEventDatesOpcodeIndex, 1) == 1;
+}
+
 void PluginHost::resume()
 {
     if (resumed_)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/VendorRequests.h"
 #include "core/VstInterface.h"
 
 #include <array>
@@ -31,6 +32,10 @@ public:
     static constexpr VstIntPtr kHostVersion = 2400;
     static constexpr const char* kHostVendor = "TAVI project";
     static constexpr const char* kHostProduct = "tavi";
+    // effVendorSpecific index with which the TAVI plug-in is asked (value 1) to date the MIDI
+    // events it sends exactly, relative to the block that carries them, even before or after
+    // that block, instead of inside it as hosts that play the events need. It answers 1.
+    static constexpr VstInt32 kExactEventDatesOpcodeIndex = kVendorExactEventDates;
 
     // Loads the shared object at path and creates the plug-in through its entry function
     // (VSTPluginMain, main or main_macho). Throws HostError naming path and the reason.
@@ -62,6 +67,10 @@ public:
     float parameterValue(int index);
     // Sets a parameter from text through effString2Parameter; false when the plug-in refuses.
     bool setParameterFromText(int index, const std::string& text);
+
+    // Asks the plug-in for exact event dates (see kExactEventDatesOpcodeIndex); false when it
+    // does not offer them. Call before streaming.
+    bool askExactEventDates();
 
     // open -> sample rate and block size -> resume -> process... -> suspend -> (close).
     void resume();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ParameterTable.h"
+#include "core/VendorRequests.h"
 #include "core/VstInterface.h"
 
 #include <filesystem>
@@ -16,8 +18,8 @@ class PluginHost;
 // took the name) and switches parameter 94, the plug-in's file output, on.
 class PluginRecording {
 public:
-    static constexpr VstInt32 kSetOutputFileOpcodeIndex = vstFourCC('T', 'A', 'V', 'R');
-    static constexpr VstInt32 kFileOutParameter = 94;
+    static constexpr VstInt32 kSetOutputFileOpcodeIndex = kVendorSetOutputFile;
+    static constexpr VstInt32 kFileOutParameter = kParamFileOut;
 
     // Before streaming. Throws HostError when OUT's folder cannot take a file or the plug-in
     // does not take a recording file name (it is not TAVI).

@@ -12,10 +12,11 @@ public:
     // far, between blocks). Any thread.
     virtual std::int64_t getSamplesProcessed() const noexcept = 0;
 
-    // Sends one MIDI message word to the host at once, `deltaFrames` samples after the start
+    // Hands one MIDI message word on for the host, dated `deltaFrames` samples after the start
     // of the current block (negative: in an earlier block). Called on the audio thread for the
     // notes of a frame, and on the caller's thread for program changes and for the notes
-    // started or ended when the output opens or closes. Must not allocate.
+    // started or ended when the output opens or closes; the sink decides when the host gets it
+    // (the date is meaningful only on the audio thread). Must not allocate.
     virtual void sendMidiToHost(unsigned long word, std::int32_t deltaFrames) noexcept = 0;
 
 protected:

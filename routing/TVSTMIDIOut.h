@@ -6,9 +6,10 @@
 
 class IHostMidiSink;
 
-// The host MIDI output: sends each note the recorder finds to the host as one MIDI event,
-// dated inside the current host block at the end of the frame that found it, moved back by the
-// detector's latency for that note.
+// The host MIDI output: hands each note the recorder finds to the effect (IHostMidiSink) as one
+// MIDI message, dated relative to the current host block at the end of the frame that found
+// it, moved back by the detector's latency for that note. The effect collects them and
+// delivers them to the host inside the block.
 //
 // `position` is the sample position of the end of the most recent analysis frame. It advances
 // by one frame length per processed frame, open or closed, and is brought back in step with the
@@ -24,7 +25,7 @@ public:
     void NoteOff(int note) noexcept override;
     void process() noexcept override;
 
-    // Sends the word at once with deltaFrames 0, open or not. Any thread.
+    // Hands the word on undated (deltaFrames 0), open or not. Any thread.
     void processMidiMessage(unsigned long word) noexcept override;
 
     // Offset, inside the current host block, of the end of the current frame.

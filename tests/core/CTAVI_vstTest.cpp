@@ -213,38 +213,6 @@ TEST(CTAVI_vst, ZeroSamplesLeaveTheOutputAlone)
     EXPECT_EQ(output[0], 2.0f);
 }
 
-TEST(CTAVI_vst, FirstBlockAsksForMidiUnlessTheHostAskedFirst)
-{
-    float input[2] = { 0.5f, 0.5f };
-    float output[2] = {};
-    float* inputs[] = { input };
-    float* outputs[] = { output };
-    {
-        FakeHost host;
-        RecordUnderTest effect;
-        effect->processReplacing(effect.record, inputs, outputs, 2);
-        effect->processReplacing(effect.record, inputs, outputs, 2);
-        EXPECT_EQ(host.count(audioMasterWantMidi), 1);
-    }
-    {
-        FakeHost host;
-        RecordUnderTest effect;
-        char capability[] = "sendVstMidiEvent";
-        effect.dispatch(effCanDo, 0, 0, capability);
-        effect->process(effect.record, inputs, outputs, 2);
-        effect.dispatch(effMainsChanged, 0, 1);
-        EXPECT_EQ(host.count(audioMasterWantMidi), 0);
-    }
-}
-
-TEST(CTAVI_vst, ResumeAsksForMidiOnlyOnceAudioWasSeen)
-{
-    FakeHost host;
-    RecordUnderTest effect;
-    effect.dispatch(effMainsChanged, 0, 1);
-    EXPECT_EQ(host.count(audioMasterWantMidi), 0);
-}
-
 TEST(CTAVI_vst, WithoutAHostCallbackEveryHostCallIsANoOp)
 {
     RecordUnderTest effect(false);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 namespace {
 
 using tavi::test::FakeHost;
@@ -138,7 +141,9 @@ TEST(Dispatcher, CanDoAnswersAndLogs)
     char receiveMidi[] = "receiveVstMidiEvent";
     char empty[] = "";
     EXPECT_EQ(effect.dispatch(effCanDo, 0, 0, sendMidi), 1);
-    EXPECT_EQ(effect.dispatch(effCanDo, 0, 0, receiveMidi), -1);
+    // Said so that hosts pass the effect's MIDI output on; incoming events are ignored.
+    EXPECT_EQ(effect.dispatch(effCanDo, 0, 0, receiveMidi), 1);
+    EXPECT_EQ(effect.dispatch(effProcessEvents, 0, 0, nullptr), 0);
     EXPECT_EQ(effect.dispatch(effCanDo, 0, 0, empty), -1);
     EXPECT_EQ(effect.dispatch(effCanDo, 0, 0, nullptr), -1);
 }
@@ -171,15 +176,19 @@ TEST(Dispatcher, CloseAnswersOneAndDestroysTheEffect)
     // Nothing to observe but the absence of leaks and double frees (sanitizer builds).
 }
 
-TEST(Dispatcher, SampleRateComesFromTheHostNotFromTheOpcode)
+TEST(Dispatcher, SampleRateOpcodeWinsOverTheHostsAnswer)
 {
     FakeHost host;
     host.sampleRate = 96000;
     RecordUnderTest effect;
     auto* object = static_cast<CTAVI_vst*>(effect->object);
     EXPECT_EQ(object->getSampleRate(), 96000.0f);
+    EXPECT_EQ(object->getDetector().SampleRate, 96000);
     effect.dispatch(effSetSampleRate, 0, 0, nullptr, 22050.0f);
-    EXPECT_EQ(object->getSampleRate(), 96000.0f);
+    EXPECT_EQ(object->getSampleRate(), 22050.0f);
+    EXPECT_EQ(object->getDetector().SampleRate, 22050);
+    effect.dispatch(effMainsChanged, 0, 1);
+    EXPECT_EQ(object->getDetector().SampleRate, 22050);
 }
 
 TEST(Dispatcher, HostRateOfZeroOrBelowLeavesTheRateInForce)
@@ -241,6 +250,35 @@ TEST(Dispatcher, EditorOpcodesReachTheEditorWhenThereIsOne)
     EXPECT_EQ(editor->lastKey.modifier, 2);
     EXPECT_EQ(effect.dispatch(effEditKeyUp, 'a'), -1);
     EXPECT_EQ(effect.dispatch(effSetEditKnobMode, 0, 1), 1);
+}
+
+// An effect whose operations throw, as a failed allocation or a library error would.
+class ThrowingEffect : public CTAVI_vst {
+public:
+    explicit ThrowingEffect(audioMasterCallback callback)
+        : CTAVI_vst(callback, 3)
+    { }
+    void setParameter(VstInt32, float) override { throw std::runtime_error("set"); }
+    float getParameter(VstInt32) override { throw std::bad_alloc(); }
+    VstIntPtr vendorSpecific(VstInt32, VstIntPtr, void*, float) override { throw 7; }
+    void close() override { throw std::runtime_error("close"); }
+};
+
+TEST(Dispatcher, NoExceptionLeavesAnEntryPoint)
+{
+    FakeHost host;
+    AEffect* record = (new ThrowingEffect(FakeHost::callback))->getAeffect();
+    EXPECT_NO_THROW(record->setParameter(record, 0, 0.5f));
+    float value = 1.0f;
+    EXPECT_NO_THROW(value = record->getParameter(record, 0));
+    EXPECT_EQ(value, 0.0f);
+    VstIntPtr answer = 1;
+    EXPECT_NO_THROW(answer = record->dispatcher(record, effVendorSpecific, 1, 0, nullptr, 0.0f));
+    EXPECT_EQ(answer, 0);
+    // Close answers 1 and the effect is gone even when closing threw (the sanitizer builds
+    // would see a leak otherwise).
+    EXPECT_NO_THROW(answer = record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f));
+    EXPECT_EQ(answer, 1);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // it, driven through its record, with a host callback that keeps every MIDI event it receives
 // together with the block it arrived in.
 
-#include "core/CTAVIguivstEx.h"
 #include "routing/TVSTMIDIOut.h"
+#include "tests/core/EventHostFixture.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -14,158 +14,73 @@
 
 namespace {
 
-struct HostEvent {
-    std::int64_t blockStart; // -1: outside processReplacing
-    std::int32_t deltaFrames;
-    unsigned char status, data1, data2;
-    std::int64_t position() const { return blockStart + deltaFrames; }
-};
-
-// The host side: one instance at a time.
-struct EventHost {
-    static EventHost* current;
-    std::vector<HostEvent> events;
-    std::int64_t blockStart = -1;
-    int wantEventsCalls = 0;
-
-    EventHost()
-    {
-        current = this;
-        events.reserve(1 << 14);
-    }
-    ~EventHost() { current = nullptr; }
-
-    static VstIntPtr callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
-    {
-        EventHost* host = current;
-        switch (opcode) {
-        case audioMasterVersion:
-            return 2400;
-        case audioMasterGetSampleRate:
-            return 44100;
-        case audioMasterWantMidi:
-            if (host)
-                ++host->wantEventsCalls;
-            return 1;
-        case audioMasterProcessEvents: {
-            const auto* list = static_cast<const VstEvents*>(ptr);
-            for (VstInt32 i = 0; host && list && i < list->numEvents; ++i) {
-                const auto* e = reinterpret_cast<const VstMidiEvent*>(list->events[i]);
-                if (e->type != kVstMidiType || e->byteSize != 24)
-                    continue;
-                host->events.push_back(
-                    { host->blockStart, e->deltaFrames, static_cast<unsigned char>(e->midiData[0]),
-                        static_cast<unsigned char>(e->midiData[1]),
-                        static_cast<unsigned char>(e->midiData[2]) });
-            }
-            return 1;
-        }
-        default:
-            return 0;
-        }
-    }
-
-    std::vector<HostEvent> withStatus(unsigned char kind) const
-    {
-        std::vector<HostEvent> found;
-        for (const HostEvent& e : events)
-            if ((e.status & 0xF0) == kind)
-                found.push_back(e);
-        return found;
-    }
-};
-EventHost* EventHost::current = nullptr;
-
-struct Effect {
-    explicit Effect(EventHost& host)
-        : host(host)
-        , effect(new CTAVIguivstEx(EventHost::callback))
-        , record(effect->getAeffect())
-    { }
-    ~Effect() { record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f); }
-
-    void resume() { record->dispatcher(record, effMainsChanged, 0, 1, nullptr, 0.0f); }
-    void suspend() { record->dispatcher(record, effMainsChanged, 0, 0, nullptr, 0.0f); }
-
-    // Streams the samples in blocks of `block` (at most 4096), as a host does.
-    void stream(const std::vector<float>& samples, int block)
-    {
-        for (std::size_t start = 0; start < samples.size(); start += block) {
-            const std::size_t n = std::min<std::size_t>(block, samples.size() - start);
-            std::copy(samples.begin() + start, samples.begin() + start + n, in.begin());
-            float* inputs[] = { in.data() };
-            float* outputs[] = { out.data() };
-            host.blockStart = streamed;
-            record->processReplacing(record, inputs, outputs, static_cast<VstInt32>(n));
-            host.blockStart = -1;
-            streamed += static_cast<std::int64_t>(n);
-        }
-    }
-
-    EventHost& host;
-    std::vector<float> in = std::vector<float>(4096), out = std::vector<float>(4096);
-    CTAVIguivstEx* effect;
-    AEffect* record;
-    std::int64_t streamed = 0;
-};
+using tavi::test::append;
+using tavi::test::EventHost;
+using tavi::test::HostedEffect;
 
 std::vector<float> tone(double hz, double seconds, double amplitude = 0.5)
 {
-    std::vector<float> samples(static_cast<std::size_t>(seconds * 44100));
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<float>(amplitude * std::sin(2 * M_PI * hz * i / 44100.0));
-    return samples;
+    return tavi::test::sineTone(hz, seconds, 44100.0, amplitude);
 }
 
-void append(std::vector<float>& to, const std::vector<float>& more)
-{
-    to.insert(to.end(), more.begin(), more.end());
-}
-
-TEST(HostMidiOutput, AttachingSendsTheProgramChangeUndated)
+TEST(HostMidiOutput, AttachingSendsTheProgramChangeAtTheStartOfTheFirstBlock)
 {
     EventHost host;
-    Effect fx(host);
+    HostedEffect fx(host);
+    EXPECT_TRUE(host.events.empty()) << "nothing reaches a host outside processing";
+    fx.resume();
+    fx.stream(std::vector<float>(512, 0.0f), 512);
     const auto programs = host.withStatus(0xC0);
     ASSERT_EQ(programs.size(), 1u);
     EXPECT_EQ(programs[0].status, 0xC0);
     EXPECT_EQ(programs[0].data1, 0);
+    EXPECT_EQ(programs[0].block, 0);
     EXPECT_EQ(programs[0].deltaFrames, 0);
 }
 
 TEST(HostMidiOutput, ToneGivesOneNoteOnWithParameterVelocityThenANoteOff)
 {
-    EventHost host;
-    Effect fx(host);
-    char velocity[] = "90";
-    ASSERT_EQ(fx.record->dispatcher(fx.record, effString2Parameter, 2, 0, velocity, 0.0f), 1);
-    fx.resume();
-    std::vector<float> audio = tone(440.0, 0.6);
-    append(audio, std::vector<float>(22050, 1e-3f)); // quiet but not digital silence
-    fx.stream(audio, 512);
+    for (bool exact : { false, true }) {
+        EventHost host;
+        HostedEffect fx(host);
+        if (exact)
+            fx.askExactDates();
+        char velocity[] = "90";
+        ASSERT_EQ(fx.dispatch(effString2Parameter, 2, 0, velocity), 1);
+        fx.resume();
+        std::vector<float> audio = tone(440.0, 0.6);
+        append(audio, std::vector<float>(22050, 1e-3f)); // quiet but not digital silence
+        fx.stream(audio, 512);
 
-    const auto ons = host.withStatus(0x90);
-    const auto offs = host.withStatus(0x80);
-    ASSERT_EQ(ons.size(), 1u);
-    ASSERT_EQ(offs.size(), 1u);
-    EXPECT_EQ(ons[0].data1, 69);
-    EXPECT_EQ(ons[0].data2, 90);
-    EXPECT_GE(ons[0].blockStart, 0) << "sent inside processReplacing";
-    // The frame that decided the note ended inside the block that carried the event; the
-    // event sits at that frame's end minus the note's latency.
-    const int latency = fx.effect->getRecorder().GetNoteLatency(45);
-    EXPECT_EQ((ons[0].position() + latency) % 441, 0);
-    EXPECT_GE(ons[0].deltaFrames + latency, 0);
-    EXPECT_LT(ons[0].deltaFrames + latency, 512);
-    EXPECT_LT(std::llabs(ons[0].position()), 44100 * 50 / 1000);
-    EXPECT_GT(offs[0].position(), 26460 - 441); // after the tone stops
-    EXPECT_EQ(offs[0].data1, 69);
+        const auto ons = host.withStatus(0x90);
+        const auto offs = host.withStatus(0x80);
+        ASSERT_EQ(ons.size(), 1u) << exact;
+        ASSERT_EQ(offs.size(), 1u) << exact;
+        EXPECT_EQ(ons[0].data1, 69);
+        EXPECT_EQ(ons[0].data2, 90);
+        EXPECT_GE(ons[0].block, 0) << "sent inside processReplacing";
+        const int latency = fx.effect->getRecorder().GetNoteLatency(45);
+        if (exact) {
+            // The event sits at the end of the frame that decided the note, minus the note's
+            // latency, wherever that falls.
+            EXPECT_EQ((ons[0].position() + latency) % 441, 0);
+            EXPECT_LT(std::llabs(ons[0].position()), 44100 * 50 / 1000);
+        } else {
+            // Inside the block that carried it, as early as that block allows.
+            EXPECT_GE(ons[0].deltaFrames, 0);
+            EXPECT_LT(ons[0].deltaFrames, 512);
+        }
+        // The frame that decided the note ended inside the block that carried the event.
+        EXPECT_LE(ons[0].blockStart, ons[0].position() + latency);
+        EXPECT_GT(offs[0].position(), 26460 - 441); // after the tone stops
+        EXPECT_EQ(offs[0].data1, 69);
+    }
 }
 
-TEST(HostMidiOutput, SwitchingOutputOnWhileNotesSoundSendsThemAtOnce)
+TEST(HostMidiOutput, SwitchingOutputOnWhileNotesSoundSendsThemWithTheNextBlock)
 {
     EventHost host;
-    Effect fx(host);
+    HostedEffect fx(host);
     fx.resume();
     std::vector<float> chord = tone(220.0, 0.5, 0.3);
     const std::vector<float> upper = tone(329.63, 0.5, 0.3);
@@ -176,10 +91,17 @@ TEST(HostMidiOutput, SwitchingOutputOnWhileNotesSoundSendsThemAtOnce)
     fx.stream(chord, 512);
     EXPECT_TRUE(host.withStatus(0x90).empty());
     fx.effect->getHostMidiOut()->Open();
+    EXPECT_TRUE(host.withStatus(0x90).empty()) << "not outside processing";
+    const std::int64_t next = fx.blocks;
+    fx.stream(std::vector<float>(512, 0.01f), 512);
     const auto ons = host.withStatus(0x90);
     ASSERT_EQ(ons.size(), 2u);
     EXPECT_EQ(ons[0].data1, 57);
     EXPECT_EQ(ons[1].data1, 64);
+    for (const auto& on : ons) {
+        EXPECT_EQ(on.block, next);
+        EXPECT_EQ(on.deltaFrames, 0);
+    }
 }
 
 // Each digital-silence gap suspends the effect in the middle of a frame: the detector drops
@@ -190,7 +112,8 @@ TEST(HostMidiOutput, DatesDoNotDriftAcrossSilenceGaps)
     std::int64_t offsetIntoTone[2] = { 0, 0 };
     for (int gaps : { 0, 20 }) {
         EventHost host;
-        Effect fx(host);
+        HostedEffect fx(host);
+        fx.askExactDates();
         fx.resume();
         std::vector<float> audio;
         for (int g = 0; g < gaps; ++g) {
@@ -207,27 +130,34 @@ TEST(HostMidiOutput, DatesDoNotDriftAcrossSilenceGaps)
     EXPECT_EQ(offsetIntoTone[1], offsetIntoTone[0]);
 }
 
-TEST(HostMidiOutput, HostSuspendEndsSoundingNotes)
+TEST(HostMidiOutput, HostSuspendEndsSoundingNotesAtTheNextBlock)
 {
     EventHost host;
-    Effect fx(host);
+    HostedEffect fx(host);
     fx.resume();
     fx.stream(tone(440.0, 0.3), 512);
     ASSERT_EQ(host.withStatus(0x90).size(), 1u);
     fx.suspend();
+    EXPECT_TRUE(host.withStatus(0x80).empty()) << "not outside processing";
+    fx.resume();
+    const std::int64_t next = fx.blocks;
+    fx.stream(std::vector<float>(512, 0.0f), 512);
     const auto offs = host.withStatus(0x80);
     ASSERT_EQ(offs.size(), 1u);
     EXPECT_EQ(offs[0].data1, 69);
+    EXPECT_EQ(offs[0].block, next);
+    EXPECT_EQ(offs[0].deltaFrames, 0);
 }
 
 TEST(HostMidiOutput, StreamingDoesNotAllocate)
 {
     EventHost host;
-    Effect fx(host);
+    HostedEffect fx(host);
     fx.resume();
     std::vector<float> audio = tone(440.0, 0.3);
     append(audio, std::vector<float>(44100 / 4, 0.0f));
     append(audio, tone(523.25, 0.3));
+    fx.stream(std::vector<float>(512, 0.0f), 512); // the buffers are sized outside the count
     tavi::test::AllocationCounter counter;
     fx.stream(audio, 512);
     EXPECT_EQ(counter.count(), 0u);

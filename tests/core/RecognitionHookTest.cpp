@@ -166,15 +166,14 @@ TEST(RecognitionHook, SilentBlocksCountAndSuspend)
     EXPECT_FALSE(effect.isSuspended());
     EXPECT_EQ(effect.getSamplesProcessed(), 441);
 
-    // Zeros, and values that cancel out in 16 bits, are silence.
+    // Blocks whose every 16-bit sample is 0 are silence.
     std::vector<float> zeros(300, 0.0f);
-    std::vector<float> cancelling = { 0.5f, -0.5f, 0.25f, -0.25f };
     std::vector<float> tiny(100, 0.00001f); // rounds to 0 in 16 bits
     std::vector<float> notNumbers = { std::nanf(""), std::numeric_limits<float>::infinity(),
         -std::numeric_limits<float>::infinity() };
     effect.deliveries.clear();
     std::uint32_t expectedSilent = 0;
-    for (std::vector<float>* block : { &zeros, &cancelling, &tiny, &notNumbers }) {
+    for (std::vector<float>* block : { &zeros, &tiny, &notNumbers }) {
         driven.process(*block);
         expectedSilent += static_cast<std::uint32_t>(block->size());
         EXPECT_EQ(effect.getSilentSamples(), expectedSilent);
@@ -195,6 +194,15 @@ TEST(RecognitionHook, SilentBlocksCountAndSuspend)
     EXPECT_FALSE(effect.deliveries[0].suspendedAtDelivery);
     EXPECT_EQ(effect.deliveries[0].processedAtDelivery, 441);
     EXPECT_EQ(effect.getSamplesProcessed(), 882);
+
+    // Samples that add up to 0 are sound all the same.
+    std::vector<float> cancelling = { 0.5f, -0.5f, 0.25f, -0.25f };
+    driven.process(zeros);
+    EXPECT_TRUE(effect.isSuspended());
+    driven.process(cancelling);
+    EXPECT_FALSE(effect.isSuspended());
+    EXPECT_EQ(effect.getSilentSamples(), 0u);
+    EXPECT_EQ(effect.getSamplesProcessed(), 886);
 }
 
 TEST(RecognitionHook, DetectorSeesTwoBytesPerSampleOfEveryBlock)
@@ -244,12 +252,16 @@ TEST(RecognitionHook, BlocksBeyondTheBufferGoInPiecesAsOneBlock)
     EXPECT_EQ(effect.getSamplesProcessed(), static_cast<std::int64_t>(n));
     EXPECT_EQ(driven.output, tone);
 
-    // A block that is silent as a whole stays silent even though its pieces are not.
-    std::vector<float> balanced(n, 0.0f);
-    balanced[0] = 0.5f;
-    balanced[n - 1] = -0.5f;
+    // The block is judged as a whole: one sample of sound in its last piece makes all of it
+    // sound, and a block of zeros is silence whatever its length.
+    std::vector<float> lastSounds(n, 0.0f);
+    lastSounds[n - 1] = -0.5f;
     effect.deliveries.clear();
-    driven.process(balanced);
+    driven.process(lastSounds);
+    EXPECT_EQ(effect.deliveries.size(), 3u);
+    std::vector<float> zeros(n, 0.0f);
+    effect.deliveries.clear();
+    driven.process(zeros);
     EXPECT_TRUE(effect.deliveries.empty());
     EXPECT_EQ(effect.getSilentSamples(), n);
 
@@ -309,20 +321,6 @@ TEST(RecognitionHook, LevelsShowTheSoundingNote)
     std::vector<float> quiet(441, 0.0f);
     driven.process(quiet);
     EXPECT_FALSE(driven.effect->getDetector().NoteOn[45]);
-}
-
-TEST(RecognitionHook, ResumeAsksForMidiOnceAudioWasSeen)
-{
-    FakeHost host;
-    Driven driven(host);
-    driven.record->dispatcher(driven.record, effMainsChanged, 0, 1, nullptr, 0.0f);
-    EXPECT_EQ(host.count(audioMasterWantMidi), 0);
-    std::vector<float> zeros(64, 0.0f);
-    driven.process(zeros); // first block asks
-    EXPECT_EQ(host.count(audioMasterWantMidi), 1);
-    driven.record->dispatcher(driven.record, effMainsChanged, 0, 0, nullptr, 0.0f);
-    driven.record->dispatcher(driven.record, effMainsChanged, 0, 1, nullptr, 0.0f);
-    EXPECT_EQ(host.count(audioMasterWantMidi), 2); // silent samples count as audio seen
 }
 
 } // namespace

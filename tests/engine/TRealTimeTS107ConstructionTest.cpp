@@ -2,12 +2,14 @@
 // the harmonic model, against figures worked out by hand for 44,100 and 48,000 Hz.
 
 #include "engine/TRealTimeTS107.h"
+#include "tests/engine/DetectorFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -220,6 +222,47 @@ TEST(TRealTimeTS107ConstructionTest, Latencies)
     // Narrower resonators answer later.
     d44.SetSelectivity(0.01f);
     EXPECT_NEAR(d44.GetLatencyMlscForNote(0), 2 * 55.12f + 40.0f, 0.02f);
+}
+
+} // namespace
+
+namespace {
+
+// A detector rebuilt for another rate hears exactly what one built for that rate hears, with
+// the settings it had before (selectivity, deviation, gates, equalizer), and forgets the old
+// sound.
+TEST(TRealTimeTS107ConstructionTest, RebuiltForANewRateMatchesOneBuiltForIt)
+{
+    for (const auto& [from, to] :
+        { std::pair { 44100, 48000 }, std::pair { 96000, 44100 }, std::pair { 48000, 22050 } }) {
+        TRealTimeTS107 rebuilt(from, 45, 84);
+        TRealTimeTS107 fresh(to, 45, 84);
+        for (TRealTimeTS107* d : { &rebuilt, &fresh }) {
+            tavi::test::ConfigureAsEffect(*d);
+            d->SetSelectivityAndFrequencyDeviation(0.03f, 0.2f);
+            d->SetEqualizerKoeficient(45, 0.5f);
+        }
+        tavi::test::Feed(rebuilt, tavi::test::Tone(from, 330.0, { 8000.0 }, from / 5));
+        rebuilt.SetSampleRate(to);
+        EXPECT_EQ(rebuilt.SampleRate, to);
+        EXPECT_EQ(rebuilt.FrameLength, fresh.FrameLength);
+        EXPECT_EQ(rebuilt.Decimation, fresh.Decimation);
+        EXPECT_EQ(rebuilt.ActiveKoefs().Decimation, fresh.Decimation);
+        EXPECT_FLOAT_EQ(rebuilt.GetLatencyMlscForNote(10), fresh.GetLatencyMlscForNote(10));
+
+        tavi::test::TFrameLog logs[2];
+        logs[0].Init(&rebuilt);
+        logs[1].Init(&fresh);
+        rebuilt.FrameHandler = &logs[0];
+        fresh.FrameHandler = &logs[1];
+        const auto tone = tavi::test::Tone(to, 440.0, { 9000.0, 3000.0 }, to / 2);
+        tavi::test::Feed(rebuilt, tone);
+        tavi::test::Feed(fresh, tone);
+        ASSERT_EQ(logs[0].States.size(), logs[1].States.size()) << from << " -> " << to;
+        EXPECT_EQ(logs[0].States, logs[1].States) << from << " -> " << to;
+        EXPECT_EQ(logs[0].Intensities, logs[1].Intensities) << from << " -> " << to;
+        EXPECT_GT(logs[0].FirstFrameOn(45), 0);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -76,6 +77,38 @@ TEST(ConvertCommand, BadCommandLinesAndRefusedValues)
         EXPECT_EQ(run.exitStatus, c.status) << c.args.back() << "\n" << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(output)) << c.args.back();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The TAVI plug-in dates its events inside each block for hosts that play them; tavi convert
+// asks for the exact dates instead, so a note's onset does not depend on the block size. (The
+// tone starts on a boundary of both block sizes, so both runs decide on the same frames.)
+TEST(ConvertCommand, TaviOnsetsAreExactWhateverTheBlockSize)
+{
+    ScratchFolder folder;
+    const std::string input = (folder / "tone.wav").string();
+    std::vector<float> audio(20480, 0.0f);
+    for (int i = 0; i < 44100 / 2; ++i)
+        audio.push_back(static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * i / 44100.0)));
+    audio.resize(audio.size() + 4410, 0.0f);
+    writeFloatWav(input, audio, 1, 44100);
+    std::string first;
+    for (const char* block : { "256", "4096" }) {
+        const ProgramRun run = runTavi({ "convert", input, "--csv", "--block", block });
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        // The first note line up to its onset.
+        const std::size_t line = run.out.find('\n') + 1;
+        const std::string onset = run.out.substr(line, run.out.find(',', line) - line);
+        if (first.empty()) {
+            first = onset;
+            EXPECT_NE(run.out.find(",69,100,1\n"), std::string::npos) << run.out;
+        } else {
+            EXPECT_EQ(onset, first) << "block " << block;
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 // device in every block, the key walking up by one per pair. So a host that streams
 // faster than JACK drains the queue loses notes unless it waits for room.
 
+#include "core/ParameterTable.h"
+#include "core/VendorRequests.h"
 #include "core/VstInterface.h"
 #include "routing/MIDIUtil.h"
 
@@ -11,9 +13,9 @@
 
 namespace {
 
-constexpr VstInt32 kDeviceParameter = 88;
-constexpr VstInt32 kMidiOutParameter = 89;
-constexpr VstInt32 kMidiQueueIndex = vstFourCC('T', 'A', 'V', 'Q');
+constexpr VstInt32 kDeviceParameter = kParamDevice;
+constexpr VstInt32 kMidiOutParameter = kParamMidiOut;
+constexpr VstInt32 kMidiQueueIndex = kVendorMidiQueue;
 constexpr int kPairsPerBlock = 100;
 
 struct DeviceSender {

@@ -47,6 +47,12 @@ std::string slurp(const std::filesystem::path& path)
 ProgramRun runTavi(const std::vector<std::string>& args,
     const std::vector<std::string>& environment)
 {
+    return runProgram(taviProgram(), args, environment);
+}
+
+ProgramRun runProgram(const std::string& programPath, const std::vector<std::string>& args,
+    const std::vector<std::string>& environment)
+{
     ScratchFolder capture;
     const std::string outPath = (capture / "out").string();
     const std::string errPath = (capture / "err").string();
@@ -61,13 +67,16 @@ ProgramRun runTavi(const std::vector<std::string>& args,
             ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
         }
         std::vector<char*> argv;
-        std::string program = taviProgram();
+        std::string program = programPath;
         argv.push_back(program.data());
         std::vector<std::string> copies = args;
         for (std::string& arg : copies)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
+        if (program.find('/') == std::string::npos)
+            ::execvp(program.c_str(), argv.data());
+        else
+            ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     int status = 0;

@@ -23,6 +23,9 @@ struct ProgramRun {
 // "NAME=VALUE" settings added to the child's environment.
 ProgramRun runTavi(const std::vector<std::string>& args,
     const std::vector<std::string>& environment = {});
+// The same for any program: a path, or a name looked up on PATH.
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
+    const std::vector<std::string>& environment = {});
 
 // A fresh folder for one test, removed with everything in it afterwards.
 class ScratchFolder {

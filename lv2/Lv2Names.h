@@ -1,0 +1,57 @@
+#pragma once
+
+// The LV2 plug-in's identity and the port layout that the bundle's description (generated at
+// build time from the parameter table) and the plug-in share. No LV2 types: the description's
+// generator does not need the LV2 headers.
+
+#include "core/ParameterTable.h"
+
+#include <array>
+
+namespace lv2names {
+
+constexpr const char* kPluginUri = "urn:kelmoran:tavi";
+// The output file name, set with patch:Set and kept in the plug-in's state as an atom:Path.
+constexpr const char* kOutputFileUri = "urn:kelmoran:tavi#outputFile";
+// State keys of the parameter values are this prefix followed by the port symbol.
+constexpr const char* kParameterKeyPrefix = "urn:kelmoran:tavi#";
+constexpr const char* kPluginName = "TAVI Audio To MIDI";
+constexpr const char* kBinaryName = "TAVI_lv2.so";
+
+// Ports: audio in, audio out, the control input (patch messages), the MIDI output, then one
+// control input per parameter of the table marked as an LV2 port, in table order.
+enum Port : unsigned {
+    kPortAudioIn = 0,
+    kPortAudioOut = 1,
+    kPortControl = 2,
+    kPortMidiOut = 3,
+    kFirstParameterPort = 4,
+};
+
+constexpr int countParameterPorts()
+{
+    int count = 0;
+    for (const TaviParameter& p : paramtable_detail::build())
+        count += p.lv2Port ? 1 : 0;
+    return count;
+}
+
+constexpr int kParameterPortCount = countParameterPorts();
+
+// The table index of each parameter port, in port order.
+constexpr std::array<int, kParameterPortCount> parameterPortIndices()
+{
+    std::array<int, kParameterPortCount> indices {};
+    int next = 0;
+    for (const TaviParameter& p : paramtable_detail::build()) {
+        if (p.lv2Port)
+            indices[static_cast<std::size_t>(next++)] = p.index;
+    }
+    return indices;
+}
+
+inline constexpr std::array<int, kParameterPortCount> ParameterPorts = parameterPortIndices();
+
+constexpr unsigned kPortCount = kFirstParameterPort + kParameterPortCount;
+
+} // namespace lv2names

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <lilv/lilv.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tavi::test {
+
+// The LV2 bundle the build made.
+std::string lv2Bundle();
+// A folder holding only our bundle, for LV2_PATH (lilv's tools scan every folder inside).
+std::string lv2PathFolder();
+
+// A MIDI message the plug-in put on its MIDI output, dated in samples from the first sample
+// streamed.
+struct Lv2MidiEvent {
+    std::int64_t position = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+// URIs to URIDs and back, as a host maps them. Any thread.
+class UridMapper {
+public:
+    UridMapper();
+    LV2_URID map(const char* uri);
+    const char* unmap(LV2_URID urid);
+    LV2_URID_Map* mapFeature() { return &map_; }
+    LV2_URID_Unmap* unmapFeature() { return &unmap_; }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, LV2_URID> ids_;
+    std::vector<std::unique_ptr<std::string>> uris_;
+    LV2_URID_Map map_;
+    LV2_URID_Unmap unmap_;
+};
+
+// A small LV2 host on lilv for our plug-in: loads the bundle the build made, instantiates
+// the plug-in at a sample rate with the features it takes (URID map and unmap, the largest
+// block), connects every port and streams audio through it.
+// Keeps the MIDI messages of the MIDI output and counts what the plug-in allocates inside
+// run(). Test thread only.
+class LilvHost {
+public:
+    LilvHost(double sampleRate, int maxBlock);
+    ~LilvHost();
+    LilvHost(const LilvHost&) = delete;
+    LilvHost& operator=(const LilvHost&) = delete;
+
+    void activate();
+    void deactivate();
+
+    // Control ports by symbol.
+    void setControl(const std::string& symbol, float value);
+    float control(const std::string& symbol) const;
+    std::vector<std::string> controlSymbols() const;
+
+    // Sends patch:Set of the output file with the next cycle.
+    void setOutputFile(const std::string& path);
+
+    // One cycle of n samples (n <= maxBlock).
+    void process(const float* input, float* output, int n);
+    // Streams the samples in blocks of maxBlock, then `silence` zero samples.
+    void stream(const std::vector<float>& samples, std::int64_t silence = 0);
+
+    const std::vector<Lv2MidiEvent>& midiEvents() const { return events_; }
+    std::int64_t samplesStreamed() const { return streamed_; }
+    // Allocations made inside the plug-in's run() so far.
+    std::size_t runAllocations() const { return runAllocations_; }
+
+    // State: a snapshot of this instance (ports and the plug-in's own state), restored into
+    // an instance, written to and read from a folder.
+    LilvState* snapshot();
+    void restore(const LilvState* state);
+    LilvState* saveAndLoad(const LilvState* state, const std::string& folder);
+
+    // What the plug-in itself stores when asked to save (its state interface, without path
+    // mapping), by key URI.
+    struct Property {
+        std::string type; // the type's URI
+        std::vector<std::uint8_t> value;
+    };
+    std::map<std::string, Property> pluginProperties();
+
+    LilvWorld* world() const { return world_; }
+    const LilvPlugin* plugin() const { return plugin_; }
+    UridMapper& urids() { return urids_; }
+
+private:
+    static const void* portValue(
+        const char* symbol, void* self, std::uint32_t* size, std::uint32_t* type);
+    static void setPortValue(
+        const char* symbol, void* self, const void* value, std::uint32_t size, std::uint32_t type);
+    void writeControlSequence();
+    void readMidiOutput(int n);
+    std::vector<const LV2_Feature*> features();
+
+    UridMapper urids_;
+    LilvWorld* world_ = nullptr;
+    const LilvPlugin* plugin_ = nullptr;
+    LilvInstance* instance_ = nullptr;
+    int maxBlock_;
+    std::int32_t maxBlockOption_;
+    bool active_ = false;
+
+    std::vector<float> controls_; // by port index
+    std::map<std::string, std::uint32_t> controlPorts_; // symbol to port index
+    std::vector<float> silentIn_, scratchOut_;
+    std::vector<std::uint64_t> controlIn_, midiOut_; // atom buffers, 8-byte aligned
+    std::uint32_t controlPort_ = 0, midiPort_ = 0, audioInPort_ = 0, audioOutPort_ = 0;
+    std::string pendingFile_;
+
+    std::vector<Lv2MidiEvent> events_;
+    std::int64_t streamed_ = 0;
+    std::size_t runAllocations_ = 0;
+
+    LV2_Options_Option options_[2] {};
+    LV2_Feature mapFeature_ {}, unmapFeature_ {}, optionsFeature_ {};
+};
+
+} // namespace tavi::test

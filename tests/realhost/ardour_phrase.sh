@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Plays the test phrase through the TAVI plug-in in Ardour 7, headless (ardour7-lua), and
+# checks what the track received: the keys in order, their note-offs, their timing, and the
+# audio passed through unchanged.
+#
+#   ardour_phrase.sh PLUGIN.so WORK RATE BLOCK [dummy|jack] [vst|lv2]
+#
+# lv2: PLUGIN is the LV2 bundle (TAVI.lv2), which Ardour finds on $LV2_PATH by its URI; the
+# same checks hold for the notes on its MIDI output.
+# dummy: Ardour's "None (Dummy)" backend, faster than real time. jack: Ardour's JACK backend
+# on a JACK server of our own (dummy driver), with the track's MIDI output connected to
+# jack_midi_dump, which must see the notes too.
+#
+# Exit status: 0 passed, 1 a check failed, 2 Ardour did not load or run the plug-in,
+# 77 Ardour or another tool is not installed (the test is skipped).
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+plugin=$(readlink -f "$1")
+work=$2
+rate=$3
+block=$4
+backend=${5:-dummy}
+format=${6:-vst}
+python=/usr/bin/python3
+
+needed=(ardour7-lua timeout)
+[ "$backend" = jack ] && needed+=(jackd jack_midi_dump jack_lsp)
+for tool in "${needed[@]}"; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+[ -e "$plugin" ] || { echo "FAIL: no plug-in at $1"; exit 2; }
+
+rm -rf "$work"
+mkdir -p "$work" && work=$(readlink -f "$work")
+source "$here/ardour_env.sh"
+cp "$here"/ardour/tavi_feed.lua "$here"/ardour/tavi_listen.lua "$XDG_CONFIG_HOME/ardour7/scripts/"
+
+server_pid="" dump_pid=""
+cleanup() {
+  for pid in $dump_pid $server_pid; do
+    kill "$pid" 2>/dev/null
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null
+  done
+  dump_pid="" server_pid=""
+}
+trap cleanup EXIT
+
+target=$plugin
+if [ "$format" = lv2 ]; then
+  # A folder holding only our bundle: Ardour reads LV2 plug-ins through lilv, without a scan.
+  mkdir -p "$work/lv2" && ln -s "$plugin" "$work/lv2/"
+  export LV2_PATH="$work/lv2"
+  target=urn:kelmoran:tavi
+else
+  index_plugin
+fi
+
+"$python" - "$work/phrase.f32" "$rate" <<PY
+import sys
+sys.path.insert(0, "$here")
+import phrase
+phrase.write_raw(sys.argv[1], int(sys.argv[2]))
+PY
+
+port="" speed="5x Speed"
+if [ "$backend" = jack ]; then
+  export JACK_DEFAULT_SERVER="tavi-ardour-$$" JACK_NO_AUDIO_RESERVATION=1
+  jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p "$block" >"$work/jackd.log" 2>&1 &
+  server_pid=$!
+  for _ in $(seq 50); do timeout 5 jack_lsp >/dev/null 2>&1 && break; sleep 0.2; done
+  jack_midi_dump -a tavidump >"$work/jack_midi_dump.txt" 2>&1 &
+  dump_pid=$!
+  for _ in $(seq 50); do
+    port=$(timeout 5 jack_lsp 2>/dev/null | grep '^tavidump:' | head -1)
+    [ -n "$port" ] && break
+    sleep 0.2
+  done
+  [ -n "$port" ] || { echo "FAIL: no JACK server or MIDI receiver"; cat "$work/jackd.log"; exit 2; }
+fi
+
+timeout -k 10 120 ardour7-lua "$here/ardour/play_phrase.lua" "$target" "$work" "$work/phrase.f32" \
+  "$rate" "$block" "$backend" "$port" "$speed" "$format" </dev/null >"$work/ardour.log" 2>&1
+status=$?
+[ -n "$dump_pid" ] && { sleep 0.5; cleanup; }
+grep '^TAVI ' "$work/ardour.log"
+invalid=$(invalid_midi_lines "$work/ardour.log")
+if ! grep -q '^TAVI DONE' "$work/ardour.log"; then
+  echo "FAIL: the Ardour session did not finish (exit status $status)"
+  grep -v '^TAVI ' "$work/ardour.log" | tail -20
+  exit 2
+fi
+failed=0
+if [ "$invalid" -gt 0 ]; then
+  echo "FAIL: Ardour read invalid MIDI from the plug-in $invalid times"
+  failed=1
+fi
+"$python" "$here/check_phrase.py" "$work" "$rate" "$block" \
+  ${port:+"$work/jack_midi_dump.txt"} || failed=1
+exit $failed
