@@ -107,7 +107,8 @@ EditorWindow::~EditorWindow()
     auto* display = static_cast<Display*>(display_);
     if (editorOpen_)
         host_.dispatch(effEditClose);
-    XDestroyWindow(display, window_);
+    if (!destroyed_)
+        XDestroyWindow(display, window_);
     XSync(display, False);
     XCloseDisplay(display);
 }
@@ -131,7 +132,7 @@ bool EditorWindow::pump(int waitMilliseconds)
             && static_cast<unsigned long>(event.xclient.data.l[0]) == deleteAtom_)
             closed_ = true;
         else if (event.type == DestroyNotify && event.xdestroywindow.window == window_)
-            closed_ = true;
+            closed_ = destroyed_ = true;
     }
     if (closed_)
         return false;

@@ -47,6 +47,7 @@ private:
     int height_ = 0;
     bool editorOpen_ = false;
     bool closed_ = false;
+    bool destroyed_ = false; // by someone else (a window manager, xdotool windowclose)
     std::int64_t idleCalls_ = 0;
     double idleSeconds_ = 0.0;
 };
