@@ -1,6 +1,7 @@
 #include "core/CTAVIguivst.h"
 
 #include "core/AEffEditor.h"
+#include "core/LevelTap.h"
 #include "core/ParameterText.h"
 #include "routing/MIDIUtil.h"
 
@@ -100,6 +101,10 @@ VstIntPtr CTAVIguivst::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr
 {
     if (index == kVendorSetOutputFile)
         return setOutputFileName(static_cast<const char*>(ptr)) ? 1 : 0;
+    if (index == kLevelTapRequest) {
+        setLevelTap(getRecorder(), static_cast<const TaviLevelTap*>(ptr));
+        return 1;
+    }
     if (index == kVendorMidiQueue && ptr) {
         auto* answer = static_cast<VstIntPtr*>(ptr);
         answer[0] = static_cast<VstIntPtr>(MIDIUtil::queuedMessages());

@@ -2,6 +2,10 @@
 
 #include "toolkit/COffscreenContext.h"
 
+#include <algorithm>
+#include <cairo.h>
+#include <cstdint>
+
 CColor getColor(CColor from, CColor to, int position, int range)
 {
     if (position < 0)
@@ -50,12 +54,47 @@ void CVolumeForm::fillContext()
 void CVolumeForm::drawColumn(CDrawContext* context, long x, long y, const unsigned char* levels,
     int count, const CColor* palette)
 {
-    const int notes = count < 84 ? count : 84;
-    for (int i = 0; i < notes; ++i) {
-        const unsigned char v = levels[notes - 1 - i];
+    // Element n is bank note n, the lowest first: it lands at row 3 * (83 - n), so that a
+    // short vector fills the lowest notes and nothing beyond it is read.
+    const int notes = std::clamp(count, 0, kNotes);
+    cairo_surface_t* surface = context->getSurface();
+    const long px = x + context->offset.x;
+    if (surface && cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE
+        && cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32) {
+        // Straight into the pixels: a column is drawn for every 50 ms of sound.
+        const long width = cairo_image_surface_get_width(surface);
+        const long height = cairo_image_surface_get_height(surface);
+        if (px < 0 || px >= width)
+            return;
+        cairo_surface_flush(surface);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        auto put = [&](long row, const CColor& c) {
+            const long py = row + context->offset.y;
+            if (py < 0 || py >= height)
+                return;
+            *reinterpret_cast<std::uint32_t*>(data + py * stride + px * 4) = 0xff000000u
+                | (std::uint32_t(c.red) << 16) | (std::uint32_t(c.green) << 8) | c.blue;
+        };
+        for (int n = 0; n < notes; ++n) {
+            const unsigned char v = levels[n];
+            if (v == 0)
+                continue;
+            const long row = y + kRowsPerNote * (kNotes - 1 - n);
+            put(row, palette[v]);
+            put(row + 1, palette[v]);
+            put(row + 2, palette[v == kSoundingLevel ? 254 : v]);
+        }
+        cairo_surface_mark_dirty_rectangle(
+            surface, static_cast<int>(px), 0, 1, static_cast<int>(height));
+        context->markDrawn(px, y + context->offset.y, 1, kRowsPerNote * kNotes);
+        return;
+    }
+    for (int n = 0; n < notes; ++n) {
+        const unsigned char v = levels[n];
         if (v == 0)
             continue;
-        const long row = y + kRowsPerNote * i;
+        const long row = y + kRowsPerNote * (kNotes - 1 - n);
         context->drawPoint(CPoint(x, row), palette[v]);
         context->drawPoint(CPoint(x, row + 1), palette[v]);
         context->drawPoint(CPoint(x, row + 2), palette[v == kSoundingLevel ? 254 : v]);

@@ -15,6 +15,7 @@ CColor getColor(CColor from, CColor to, int position, int range);
 // row of the deepest blue. User-interface thread only.
 class CVolumeForm : public CBufferedControl {
 public:
+    static constexpr int kNotes = 84;
     static constexpr int kRowsPerNote = 3;
     static constexpr int kPaletteSize = 256;
     static constexpr unsigned char kSoundingLevel = 255;
@@ -37,9 +38,10 @@ public:
     const CColor* palette() const { return colors; }
 
     // Draws one column of levels at x of context (view coordinates), its top at y: for
-    // each note, highest first, three rows in the palette colour of its level (nothing for
-    // 0; a sounding note's third row in the deepest blue). The picture of `tavi convert
-    // --picture` is drawn with this too. count is the number of levels (at most 84 drawn).
+    // each note, three rows in the palette colour of its level (nothing for 0; a sounding
+    // note's third row in the deepest blue), note 83 at the top. levels[n] is bank note n;
+    // count is the number of levels (at most 84 are drawn; a short vector fills the lowest
+    // notes). The picture of `tavi convert --picture` is drawn with this too.
     static void drawColumn(CDrawContext* context, long x, long y, const unsigned char* levels,
         int count, const CColor* palette);
     // The 256 colours: 0 to 254 the blues, 255 orange.

@@ -1,6 +1,7 @@
 #include "host/AudioToMidi.h"
 
 #include "host/PluginDeviceOutput.h"
+#include "host/PluginLevelPicture.h"
 #include "host/PluginRecording.h"
 
 #include <optional>
@@ -35,12 +36,17 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
     std::optional<PluginDeviceOutput> device;
     if (!s.midiDevice.empty())
         device.emplace(host, s.midiDevice);
+    std::optional<PluginLevelPicture> picture;
+    if (!s.picturePath.empty())
+        picture.emplace(host, reader.frames(), reader.sampleRate(), s.pictureFrames);
     host.resume();
     const RealTimePacer pacer(reader.sampleRate());
     int got = 0;
     std::int64_t blocks = 0;
     while ((got = reader.read(input.data(), s.blockSize)) > 0) {
         host.processBlock(input.data(), output.data(), got);
+        if (picture)
+            picture->afterBlock(host.samplesStreamed() - got, got);
         if (s.realtime)
             pacer.wait(host.samplesStreamed());
         else if (device)
@@ -71,6 +77,8 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
     if (device)
         device->waitUntilSent();
     result.recordingWritten = recording && recording->written();
+    if (picture)
+        result.picture = picture->take();
     return result;
 }
 

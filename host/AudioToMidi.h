@@ -1,10 +1,12 @@
 #pragma once
 
+#include "editor/LevelPicture.h"
 #include "host/EventNotes.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,10 @@ struct AudioToMidiSettings {
     // see PluginDeviceOutput) while the file streams; `realtime` paces the streaming.
     std::string midiDevice;
     bool realtime = false;
+    // When not empty: the plug-in's levels for the whole file are drawn into this PNG (see
+    // PluginLevelPicture), one column per 50 ms, or per 10 ms frame with pictureFrames.
+    std::string picturePath;
+    bool pictureFrames = false;
 };
 
 struct AudioToMidiResult {
@@ -34,6 +40,8 @@ struct AudioToMidiResult {
     std::int64_t samples = 0; // samples streamed: the length of the material
     std::string pluginName;
     bool recordingWritten = false; // the plug-in wrote recordPath
+    // With picturePath: the levels heard, to be written once the notes are safe.
+    std::optional<LevelPicture> picture;
 };
 
 // Throws HostError for unreadable input or a plug-in that cannot be loaded, and UsageError

@@ -3,6 +3,7 @@
 #include "host/AudioToMidi.h"
 #include "host/CommandLine.h"
 #include "host/HostError.h"
+#include "host/PluginLevelPicture.h"
 
 #include <cstdio>
 #include <string>
@@ -15,6 +16,7 @@ const char* const kHelp
     = R"(Usage: tavi convert INPUT -o OUT.mid [--csv] [--block N] [--polyphony P]
                     [--sensitivity DB] [--velocity V] [--record REC.mid] [--plugin PATH]
                     [--midi-device NAME|NUMBER [--realtime]]
+                    [--picture OUT.png [--picture-frames]]
 
 Streams INPUT through the TAVI plug-in as a host does during playback, collects the MIDI
 notes it sends, and writes them as a Standard MIDI File. Time 0 of the file is the first
@@ -38,6 +40,14 @@ Options:
   --realtime            stream no faster than INPUT plays (with --midi-device: hear it in time;
                         without it every note still reaches the device, as fast as it takes
                         them)
+  --picture OUT.png     also draw what the plug-in heard as one picture, in the colours of
+                        its level display: one column per 50 ms, three rows per note from
+                        C1 (bottom) to B7 (top, C4 = MIDI key 60), a note's level in shades of
+                        blue, recognised notes in orange, seconds along the bottom. At most
+                        16,000 columns (16,052 x 290 pixels): longer files get wider columns
+                        (100 ms, 150 ms, ...), each showing the loudest level and every note of
+                        its span
+  --picture-frames      with --picture: one column per 10 ms analysis frame (same limit)
   --plugin PATH         the plug-in's shared object (default: the TAVI plug-in built with tavi)
   --help                show this text
 )";
@@ -62,8 +72,8 @@ int runConvertCommand(const std::vector<std::string>& args)
 {
     const CommandLine line(expandShortOptions(args),
         { "output", "block", "polyphony", "sensitivity", "velocity", "plugin", "record",
-            "midi-device" },
-        { "csv", "realtime" });
+            "midi-device", "picture" },
+        { "csv", "realtime", "picture-frames" });
     if (line.helpRequested()) {
         std::fputs(kHelp, stdout);
         return 0;
@@ -71,8 +81,10 @@ int runConvertCommand(const std::vector<std::string>& args)
     line.expectPositional(1, 1);
     const bool csv = line.has("csv");
     const std::string outputPath = line.value("output");
-    if (!line.has("output") && !csv && !line.has("record") && !line.has("midi-device"))
-        throw UsageError("say where the notes go: -o OUT.mid, --csv, or both (and/or --record REC.mid, --midi-device NAME)");
+    if (!line.has("output") && !csv && !line.has("record") && !line.has("midi-device")
+        && !line.has("picture"))
+        throw UsageError("say where the notes go: -o OUT.mid, --csv, or both (and/or --record "
+                         "REC.mid, --midi-device NAME, --picture OUT.png)");
     if (line.has("output") && outputPath.empty())
         throw UsageError("option --output needs a file name");
 
@@ -86,6 +98,12 @@ int runConvertCommand(const std::vector<std::string>& args)
     if (line.has("midi-device") && settings.midiDevice.empty())
         throw UsageError("option --midi-device needs a device name or number");
     settings.realtime = line.has("realtime");
+    settings.picturePath = line.value("picture");
+    if (line.has("picture") && settings.picturePath.empty())
+        throw UsageError("option --picture needs a file name");
+    if (line.has("picture-frames") && !line.has("picture"))
+        throw UsageError("--picture-frames goes with --picture OUT.png");
+    settings.pictureFrames = line.has("picture-frames");
     // The plug-in's parameters 0, 1 and 2 read these user units from text.
     const char* const names[] = { "polyphony", "sensitivity", "velocity" };
     for (int index = 0; index < 3; ++index)
@@ -116,6 +134,9 @@ int runConvertCommand(const std::vector<std::string>& args)
         writeNotesMidiFile(outputPath, result);
     if (csv)
         writeNotesCsv(stdout, result);
+    // The picture last: a picture that cannot be written never costs the notes.
+    if (result.picture)
+        writeLevelPicture(settings.picturePath, *result.picture);
 
     // With --csv, stdout carries only the table.
     std::FILE* summary = csv ? stderr : stdout;
@@ -123,9 +144,15 @@ int runConvertCommand(const std::vector<std::string>& args)
         static_cast<double>(result.samples) / result.sampleRate, inputPath.c_str());
     if (line.has("output"))
         std::fprintf(summary, "MIDI file written: %s\n", outputPath.c_str());
+    if (result.picture)
+        std::fprintf(summary, "Picture written: %s (%ld columns of %.0f ms, %ld x %ld pixels)\n",
+            settings.picturePath.c_str(), result.picture->columns(),
+            result.picture->columnSeconds() * 1000, result.picture->width(),
+            result.picture->height());
     if (line.has("record"))
-        std::fprintf(summary, result.recordingWritten ? "Plug-in recording written: %s\n"
-                                                      : "Plug-in recording: no notes, %s not written\n",
+        std::fprintf(summary,
+            result.recordingWritten ? "Plug-in recording written: %s\n"
+                                    : "Plug-in recording: no notes, %s not written\n",
             settings.recordPath.c_str());
     return 0;
 }

@@ -82,11 +82,11 @@ void AEffGUIEditor::close()
 
 void AEffGUIEditor::idle()
 {
-    if (!frame)
-        return;
-    if (updateFlag.exchange(false, std::memory_order_relaxed))
-        frame->setDirty(true);
-    frame->idle();
+    // A pending update needs nothing more: the controls that changed are dirty, and the
+    // frame's idle redraws what is dirty.
+    updateFlag.store(false, std::memory_order_relaxed);
+    if (frame)
+        frame->idle();
 }
 
 void AEffGUIEditor::draw(ERect* /*rect*/)

@@ -310,3 +310,12 @@ long CDrawContext::getMouseButtons()
 {
     return frame ? frame->trackMouse() : 0;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig, which Cairo asks for DejaVu Sans, keeps its configuration and font caches for
+// the life of the process; the leak checker would report them at every exit.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif

@@ -174,7 +174,55 @@ void onConnectionLost(Display* display, void* window)
     frameWindowLost(display, window);
 }
 
+bool takesCairoPixels(Display* display)
+{
+    // Cairo's 32-bit pixels (0xAARRGGBB in the machine's order) are what a 24-bit true-colour
+    // screen takes for its 32-bit pixels; other screens go through Cairo's own conversion.
+    const int screen = DefaultScreen(display);
+    const Visual* visual = DefaultVisual(display, screen);
+    return (DefaultDepth(display, screen) == 24 || DefaultDepth(display, screen) == 32)
+        && visual->red_mask == 0xff0000 && visual->green_mask == 0xff00 && visual->blue_mask == 0xff
+        && ImageByteOrder(display) == LSBFirst;
+}
+
 } // namespace
+
+void putCairoImage(Display* display, unsigned long target, void* gc, cairo_surface_t* image,
+    const CRect& rect, long x, long y)
+{
+    cairo_surface_flush(image);
+    const int screen = DefaultScreen(display);
+    if (gc && takesCairoPixels(display)) {
+        // The pixels go to the server as they are: no copy, no shared memory to clean up.
+        XImage* ximage = XCreateImage(display, DefaultVisual(display, screen),
+            static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, 0,
+            reinterpret_cast<char*>(cairo_image_surface_get_data(image)),
+            static_cast<unsigned>(cairo_image_surface_get_width(image)),
+            static_cast<unsigned>(cairo_image_surface_get_height(image)), 32,
+            cairo_image_surface_get_stride(image));
+        if (ximage) {
+            XPutImage(display, target, static_cast<GC>(gc), ximage, static_cast<int>(rect.left),
+                static_cast<int>(rect.top), static_cast<int>(x), static_cast<int>(y),
+                static_cast<unsigned>(rect.width()), static_cast<unsigned>(rect.height()));
+            ximage->data = nullptr; // Cairo's
+            XDestroyImage(ximage);
+        }
+        return;
+    }
+    XWindowAttributes attributes {};
+    XGetWindowAttributes(display, target, &attributes);
+    cairo_surface_t* surface = cairo_xlib_surface_create(
+        display, target, DefaultVisual(display, screen), attributes.width, attributes.height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_rectangle(cr, x, y, rect.width(), rect.height());
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, image, x - rect.left, y - rect.top);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+}
 
 CFrameWindow::CFrameWindow(unsigned long parentWindow, long w, long h)
     : width(w)
@@ -206,7 +254,9 @@ CFrameWindow::CFrameWindow(unsigned long parentWindow, long w, long h)
             XDestroyWindow(display, window);
         window = 0;
         sync();
+        return;
     }
+    gc = XCreateGC(display, window, 0, nullptr);
 }
 
 CFrameWindow::~CFrameWindow()
@@ -214,6 +264,8 @@ CFrameWindow::~CFrameWindow()
     if (display) {
         if (!dead) {
             closePopup();
+            if (gc)
+                XFreeGC(display, static_cast<GC>(gc));
             if (window)
                 XDestroyWindow(display, window);
             XSync(display, False);
@@ -239,18 +291,7 @@ void CFrameWindow::flush(cairo_surface_t* backBuffer, const CRect& area)
     rect.bound(CRect(0, 0, width, height));
     if (rect.isEmpty())
         return;
-    const int screen = DefaultScreen(display);
-    cairo_surface_t* target = cairo_xlib_surface_create(display, window,
-        DefaultVisual(display, screen), static_cast<int>(width), static_cast<int>(height));
-    cairo_t* cr = cairo_create(target);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_rectangle(cr, rect.left, rect.top, rect.width(), rect.height());
-    cairo_clip(cr);
-    cairo_set_source_surface(cr, backBuffer, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(target);
-    cairo_surface_destroy(target);
+    putImage(window, backBuffer, rect, rect.left, rect.top);
     XFlush(display);
 }
 
@@ -421,18 +462,14 @@ void CFrameWindow::flushPopup(cairo_surface_t* image)
 {
     if (!isOpen() || !popup)
         return;
-    const int screen = DefaultScreen(display);
-    cairo_surface_t* target
-        = cairo_xlib_surface_create(display, popup, DefaultVisual(display, screen),
-            static_cast<int>(popupRect.width()), static_cast<int>(popupRect.height()));
-    cairo_t* cr = cairo_create(target);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, image, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(target);
-    cairo_surface_destroy(target);
+    putImage(popup, image, CRect(0, 0, popupRect.width(), popupRect.height()), 0, 0);
     XFlush(display);
+}
+
+void CFrameWindow::putImage(
+    unsigned long target, cairo_surface_t* image, const CRect& rect, long x, long y)
+{
+    putCairoImage(display, target, gc, image, rect, x, y);
 }
 
 void CFrameWindow::closePopup()

@@ -50,9 +50,12 @@ public:
 private:
     bool translate(void* xevent, CInputEvent& event) const;
     void sync();
+    // Copies rect of an image surface to (x, y) of a window.
+    void putImage(unsigned long target, cairo_surface_t* image, const CRect& rect, long x, long y);
 
     Display* display = nullptr;
     unsigned long window = 0;
+    void* gc = nullptr; // the X graphics context for copying pictures into windows
     unsigned long popup = 0;
     CRect popupRect;
     long width;
@@ -63,3 +66,9 @@ private:
     friend int frameWindowErrorHandler(Display*, void*);
     friend void frameWindowLost(Display*, void*);
 };
+
+// Copies rect of a Cairo image surface to (x, y) of an X window: straight from Cairo's pixels
+// with XPutImage on true-colour screens (gc: a graphics context for the window), through
+// Cairo's X surface elsewhere.
+void putCairoImage(Display* display, unsigned long window, void* gc, cairo_surface_t* image,
+    const CRect& rect, long x, long y);

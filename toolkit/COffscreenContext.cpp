@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <cairo.h>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <png.h>
+#include <vector>
 
 namespace {
 
@@ -151,6 +156,52 @@ void COffscreenContext::copyTo(CDrawContext* source, CRect srcRect, CPoint destO
 
 bool COffscreenContext::writePng(const char* path)
 {
+    if (!path)
+        return false;
     cairo_surface_flush(surface);
-    return path && cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    // Pictures with transparent parts keep their alpha channel through Cairo's writer.
+    for (long y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+        for (long x = 0; x < width; ++x)
+            if ((row[x] >> 24) != 0xff)
+                return cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
+    }
+    // Opaque pictures (the long ones of tavi convert --picture) go out as RGB with fast
+    // compression: a tenth of a minute-long picture's cost with Cairo's defaults.
+    std::FILE* file = std::fopen(path, "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<unsigned char> line(static_cast<std::size_t>(width) * 3);
+    bool ok = png && info;
+    if (ok && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_compression_level(png, 1);
+        png_set_filter(png, 0, PNG_FILTER_NONE);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+            8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+            PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (long y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+            for (long x = 0; x < width; ++x) {
+                line[static_cast<std::size_t>(3 * x)] = static_cast<unsigned char>(row[x] >> 16);
+                line[static_cast<std::size_t>(3 * x + 1)] = static_cast<unsigned char>(row[x] >> 8);
+                line[static_cast<std::size_t>(3 * x + 2)] = static_cast<unsigned char>(row[x]);
+            }
+            png_write_row(png, line.data());
+        }
+        png_write_end(png, info);
+    } else {
+        ok = false;
+    }
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(file) != 0)
+        ok = false;
+    if (!ok)
+        std::remove(path);
+    return ok;
 }

@@ -1,12 +1,12 @@
 #include "toolkit/PathDialog.h"
 
 #include "toolkit/CDrawContext.h"
+#include "toolkit/CFrameWindow.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <cairo-xlib.h>
 #include <cairo.h>
 
 namespace {
@@ -22,7 +22,6 @@ constexpr CColor kText { 30, 40, 50, 0 };
 
 void paint(Display* display, Window window, const std::string& title, const std::string& text)
 {
-    const int screen = DefaultScreen(display);
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     {
         CDrawContext context(nullptr, image);
@@ -54,13 +53,9 @@ void paint(Display* display, Window window, const std::string& title, const std:
             context.drawString(label, rect);
         }
     }
-    cairo_surface_t* target = cairo_xlib_surface_create(
-        display, window, DefaultVisual(display, screen), kWidth, kHeight);
-    cairo_t* cr = cairo_create(target);
-    cairo_set_source_surface(cr, image, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(target);
+    GC gc = XCreateGC(display, window, 0, nullptr);
+    putCairoImage(display, window, gc, image, CRect(0, 0, kWidth, kHeight), 0, 0);
+    XFreeGC(display, gc);
     cairo_surface_destroy(image);
     XFlush(display);
 }

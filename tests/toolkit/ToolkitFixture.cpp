@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <ostream>
 
 namespace tavi::test {
@@ -82,3 +83,16 @@ CInputEvent keyDown(unsigned char virt, unsigned char modifier)
 }
 
 } // namespace tavi::test
+
+namespace {
+
+// Cairo keeps caches for the life of the process (fonts, X displays it has seen); release
+// them when the tests end so that the leak checker sees only what the tests left behind.
+class ReleaseCairoCaches : public ::testing::Environment {
+public:
+    void TearDown() override { cairo_debug_reset_static_data(); }
+};
+
+const auto* const releaseCairoCaches = ::testing::AddGlobalTestEnvironment(new ReleaseCairoCaches);
+
+} // namespace
