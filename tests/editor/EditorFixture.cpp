@@ -208,18 +208,3 @@ void EditorFixture::clearAutomations()
 }
 
 } // namespace tavi::test
-
-// Under the address sanitizer: fontconfig keeps its configuration for the life of the process,
-// and cairo keeps 32 bytes of data for every X server it drew to (one per test here, however
-// often the editor opens). Neither grows with the editor's use; full stacks (slower) let the
-// suppressions name cairo's caller precisely, so that a surface of ours left behind is still
-// reported.
-extern "C" const char* __asan_default_options()
-{
-    return "fast_unwind_on_malloc=0";
-}
-
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\nleak:CFrameWindow::flush\n";
-}
