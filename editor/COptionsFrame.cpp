@@ -238,16 +238,14 @@ void COptionsFrame::setParameter(long index, float value)
         outInstrument(value);
         break;
     case kDeviceTag:
-        // A device number the menu does not list leaves the menu as it is.
-        if (!std::isnan(value))
-            SetAndUpdate(devicesMenu, value);
+        // The menus ignore values they do not list (numbers out of range, NaN).
+        SetAndUpdate(devicesMenu, value);
         break;
     case kMidiOutTag:
         SetAndUpdate(midiOutButton, switchValue(value));
         break;
     case kChannelTag:
-        if (!std::isnan(value))
-            SetAndUpdate(channelMenu, value);
+        SetAndUpdate(channelMenu, value);
         break;
     case kHostOutTag:
         SetAndUpdate(hostOutButton, switchValue(value));

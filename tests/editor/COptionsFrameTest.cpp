@@ -118,7 +118,8 @@ namespace {
         effect().setParameter(90, 3.0f);
         idle(1);
         EXPECT_EQ(page->getChannelMenu()->getCurrent(), 3);
-        for (float bad : { 16.0f, -1.0f, 1e9f, std::numeric_limits<float>::quiet_NaN() }) {
+        for (float bad : { 16.0f, -1.0f, 1e9f, 1e30f, -std::numeric_limits<float>::infinity(),
+                 std::numeric_limits<float>::quiet_NaN() }) {
             page->setParameter(90, bad);
             EXPECT_EQ(page->getChannelMenu()->getCurrent(), 3) << bad;
             page->setParameter(88, bad);
