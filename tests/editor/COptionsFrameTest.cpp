@@ -127,6 +127,23 @@ namespace {
         idle(2);
     }
 
+    TEST_F(COptionsFrameTest, ChoosingAChannelFromItsMenu)
+    {
+        CRect r = page->getChannelMenu()->getViewSize();
+        r.offset(window()->getPageRect().left, window()->getPageRect().top);
+        // The menu opens under the control, one row of 18 pixels per entry: the fourth is
+        // channel 4.
+        const long entryY = r.bottom + 1 + 3 * 18 + 9;
+        EXPECT_EQ(xdotool({ "mousemove", std::to_string(r.left + 20),
+                      std::to_string((r.top + r.bottom) / 2), "click", "1", "sleep", "0.5",
+                      "mousemove", std::to_string(r.left + 20), std::to_string(entryY), "sleep",
+                      "0.2", "click", "1" }),
+            0);
+        EXPECT_EQ(page->getChannelMenu()->getCurrent(), 3);
+        EXPECT_EQ(automationsOf(COptionsFrame::kChannelTag), std::vector<float> { 3.0f });
+        EXPECT_EQ(effect().getParameter(COptionsFrame::kChannelTag), 3.0f);
+    }
+
     TEST_F(COptionsFrameTest, ADeviceThatCannotOpenSwitchesTheButtonBackAndSaysWhy)
     {
         // No JACK server runs for this test (JACK_DEFAULT_SERVER names none).
