@@ -102,6 +102,13 @@ void CPlugWindow::createFrames(const CRect&)
 
 void CPlugWindow::showFrame(long index, bool withFade)
 {
+    // The fade gives the editor idle time, in which a click or the host may ask for another
+    // page: that page follows once the fade is over.
+    if (fading) {
+        if (index >= 0 && index < kPageCount)
+            deferredPage = index;
+        return;
+    }
     if (index == currentPage || index < 0 || index >= kPageCount)
         return;
     bool removed = false;
@@ -124,11 +131,17 @@ void CPlugWindow::showFrame(long index, bool withFade)
     currentPage = index;
     if (removed && !faded)
         setDirty(true);
+    if (deferredPage != kNoPage) {
+        const long next = deferredPage;
+        deferredPage = kNoPage;
+        showFrame(next, false);
+    }
 }
 
 void CPlugWindow::fade(long from, long to)
 {
     ++fadeCount;
+    fading = true;
     const long width = pageRect.width();
     const long height = pageRect.height();
     const CRect area(0, 0, width, height);
@@ -163,6 +176,7 @@ void CPlugWindow::fade(long from, long to)
     }
     oldImage->forget();
     newImage->forget();
+    fading = false;
 }
 
 void CPlugWindow::valueChanged(CDrawContext*, CControl* control)

@@ -43,7 +43,8 @@ public:
     void showHelp();
 
     // Shows page `index` (0 to 3), cross-fading from the page shown when `withFade` is set and
-    // the editor is open. The page shown and indices above 3 change nothing.
+    // the editor is open. The page shown and indices above 3 change nothing; a page asked for
+    // during a fade is shown when the fade is over.
     void showFrame(long index, bool withFade);
 
     long getCurrentPage() const { return currentPage; }
@@ -69,4 +70,6 @@ private:
     CVolumeForm* volumeForm = nullptr;
     guiEditor* editor;
     long fadeCount = 0;
+    bool fading = false;
+    long deferredPage = kNoPage; // asked for during a fade
 };

@@ -73,6 +73,24 @@ namespace {
         }
     }
 
+    TEST_F(CPlugWindowTest, APageAskedForDuringAFadeFollowsIt)
+    {
+        ASSERT_EQ(openEditor(), 1);
+        // The host's change waits in the mailbox for the idle time the fade gives the editor.
+        std::thread([this] {
+            effect().setParameter(CPlugWindow::kActivePageParameter, 5.0f);
+        }).join();
+        window()->showFrame(1, true);
+        EXPECT_EQ(window()->getFadeCount(), 1);
+        EXPECT_EQ(window()->getCurrentPage(), 3);
+        int pagesShown = 0;
+        for (long i = 0; i < window()->getNbViews(); ++i)
+            pagesShown += dynamic_cast<CTAVIFrame*>(window()->getView(i)) ? 1 : 0;
+        EXPECT_EQ(pagesShown, 1);
+        for (long page = 0; page < 4; ++page)
+            EXPECT_EQ(window()->getPageButton(page)->getValue(), page == 3 ? 1.0f : 0.0f);
+    }
+
     TEST_F(CPlugWindowTest, TheLitButtonStaysLit)
     {
         ASSERT_EQ(openEditor(), 1);
