@@ -25,6 +25,10 @@ guiEditor::~guiEditor()
 
 VstIntPtr guiEditor::open(void* systemWindow)
 {
+    // Inside our own idle time (a host that reopens from its idle callback) the window in use
+    // cannot be replaced.
+    if (idleDepth > 0)
+        return 0;
     if (window)
         close();
     AEffGUIEditor::open(systemWindow);
@@ -47,6 +51,14 @@ void guiEditor::close()
 {
     isOpen.store(false, std::memory_order_release);
     accepting.store(false, std::memory_order_release);
+    // A host may close the editor from the idle callback that a fade or a slider drag gives it
+    // (audioMasterIdle): the window is still at work further up the stack, so it goes when the
+    // outermost idle call returns.
+    if (idleDepth > 0) {
+        closePending = true;
+        return;
+    }
+    closePending = false;
     messageWindows.reset();
     window = nullptr;
     AEffGUIEditor::close(); // destroys the frame: the window and every view it holds
@@ -55,9 +67,13 @@ void guiEditor::close()
 
 void guiEditor::idle()
 {
+    ++idleDepth;
     applyPending();
     updateVolumeForm();
     AEffGUIEditor::idle();
+    --idleDepth;
+    if (idleDepth == 0 && closePending)
+        close();
 }
 
 void guiEditor::applyPending()

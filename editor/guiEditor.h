@@ -65,6 +65,10 @@ private:
     ParameterMailbox mailbox;
     // The thread that opened the editor; read by every thread that sets a parameter.
     std::atomic<std::thread::id> uiThread {};
+    // Nested idle calls in progress (a fade or a drag gives idle time from inside one), and a
+    // close asked for meanwhile.
+    int idleDepth = 0;
+    bool closePending = false;
     // Messages shown on the user-interface thread become windows while the editor is open.
     std::optional<MessageWindowScope> messageWindows;
 };

@@ -91,6 +91,27 @@ namespace {
             EXPECT_EQ(window()->getPageButton(page)->getValue(), page == 3 ? 1.0f : 0.0f);
     }
 
+    TEST_F(CPlugWindowTest, AHostThatClosesTheEditorDuringAFade)
+    {
+        ASSERT_EQ(openEditor(), 1);
+        closeOnHostIdle = true;
+        const auto [x, y] = centreOf(window()->getPageButton(1));
+        click(x, y); // the fade gives the host idle time, in which it closes the editor
+        EXPECT_FALSE(closeOnHostIdle);
+        EXPECT_EQ(window(), nullptr);
+        EXPECT_FALSE(editor()->isEditorOpen());
+        XSync(display(), False);
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        ASSERT_TRUE(XQueryTree(display(), hostWindow(), &root, &parent, &children, &count));
+        if (children)
+            XFree(children);
+        EXPECT_EQ(count, 0u);
+        ASSERT_EQ(openEditor(), 1);
+        EXPECT_EQ(window()->getCurrentPage(), 1);
+    }
+
     TEST_F(CPlugWindowTest, TheLitButtonStaysLit)
     {
         ASSERT_EQ(openEditor(), 1);

@@ -21,6 +21,7 @@ namespace tavi::test {
 std::mutex EditorFixture::mutex_;
 std::vector<EditorFixture::Automation> EditorFixture::automations_;
 VstIntPtr EditorFixture::receiveMidiAnswer = 1;
+bool EditorFixture::closeOnHostIdle = false;
 
 std::string builtBundle()
 {
@@ -28,9 +29,15 @@ std::string builtBundle()
 }
 
 VstIntPtr EditorFixture::callback(
-    AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void* ptr, float opt)
+    AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void* ptr, float opt)
 {
     switch (opcode) {
+    case audioMasterIdle:
+        if (closeOnHostIdle && effect) {
+            closeOnHostIdle = false;
+            effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+        }
+        return 1;
     case audioMasterVersion:
         return 2400;
     case audioMasterAutomate: {

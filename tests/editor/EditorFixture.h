@@ -70,6 +70,9 @@ protected:
 
     // The answer to audioMasterCanDo("receiveVstMidiEvent") for effects made after this.
     static VstIntPtr receiveMidiAnswer;
+    // When set, the next audioMasterIdle closes the editor (effEditClose), as a host may do
+    // while it handles its own events.
+    static bool closeOnHostIdle;
 
 private:
     static VstIntPtr callback(
