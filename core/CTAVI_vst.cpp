@@ -43,7 +43,8 @@ void CTAVI_vst::setParameter(VstInt32 index, float value)
 {
     if (index < 0 || index >= kBaseParamCount || std::isnan(value))
         return;
-    effect.inner_chgParameter(index, value); // refreshes the host's display
+    // Refreshes the host's display, unless this may be the host's audio thread.
+    effect.inner_chgParameter(index, value);
     DebugOut::Get() << "setParameter " << index << ' ' << value << '\n';
 }
 
@@ -156,6 +157,9 @@ void CTAVI_vst::resume()
 
 void CTAVI_vst::setSampleRate(float rate)
 {
+    // No rate, or not a number: the rate in force stays.
+    if (!(rate > 0.0f))
+        return;
     AudioEffectX::setSampleRate(rate);
     effect.setGivenSampleRate(rate);
     // Hosts set the rate with processing off; one that sets it while processing runs gets it

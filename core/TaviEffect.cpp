@@ -149,7 +149,9 @@ bool TaviEffect::applyBaseParameter(int index, float value)
 void TaviEffect::inner_chgParameter(int index, float value)
 {
     if (index >= 0 && index < kBaseParamCount) {
-        if (applyBaseParameter(index, value))
+        // Hosts that automate from their audio thread know the value already; asking them to
+        // refresh their display from there would have them do user-interface work on it.
+        if (applyBaseParameter(index, value) && !mayBeAudioThread())
             host.baseParameterChanged();
         return;
     }
@@ -361,12 +363,17 @@ void TaviEffect::suspend()
 
 void TaviEffect::setGivenSampleRate(float rate)
 {
+    // No rate, or not a number: the rate in force stays.
     if (rate > 0.0f)
         givenRate.store(rate, std::memory_order_relaxed);
 }
 
 void TaviEffect::adoptSampleRate()
 {
+    // Never inside a block (a host calling back into the effect from there): the rebuild waits
+    // for the audio thread to leave it. The next resume adopts the rate then.
+    if (isInsideAudioEntry())
+        return;
     const float given = givenRate.load(std::memory_order_relaxed);
     const int rate = detectorRateFor(given > 0.0f ? given : host.askSampleRate());
     if (rate == detector.SampleRate)

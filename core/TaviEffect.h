@@ -15,6 +15,7 @@
 #include <vector>
 
 class OutputSwitchWorker;
+class TaviEffect;
 class TNoteOut;
 class TRTRecording;
 class TRecordingWriter;
@@ -47,7 +48,7 @@ public:
 
     // Hands converted samples on to the detector (2 bytes per sample) through
     // TaviEffect::deliverToDetector; a format may watch them. Audio thread.
-    virtual void handToDetector(class TaviEffect& effect, std::int16_t* samples, long n) noexcept;
+    virtual void handToDetector(TaviEffect& effect, std::int16_t* samples, long n) noexcept;
 
 protected:
     ~ITaviEffectHost() = default;
@@ -173,7 +174,7 @@ public:
     void setGivenSampleRate(float rate);
     // Builds the detector for the host's rate if that changed: the rate given, or the host's
     // answer when it never gave one. Suspends first if processing runs. While processing is
-    // off (or at resume); never on the audio thread.
+    // off (or at resume); inside a block it does nothing (the next resume adopts the rate).
     void adoptSampleRate();
     // Grows the sample buffer to hold n samples. Only while the host does not process.
     void reserveSampleBuffer(long n);
@@ -200,6 +201,8 @@ public:
     bool trySetOutputFileName(const char* name) noexcept;
     // Copies the name into text (`size` bytes, always zero-terminated).
     void copyOutputFileName(char* text, std::size_t size);
+    // The same without waiting (the audio thread): false while a write holds the name.
+    bool tryCopyOutputFileName(char* text, std::size_t size) noexcept;
 
     bool isFileOutEnabled() const { return fileOutEnabled.load() != 0; }
     bool areOutputsClosed() const { return outputsClosed.load() != 0; }
@@ -249,6 +252,8 @@ private:
     // Parameters 88, 89 and 94: on the worker when the caller may be the audio thread.
     void switchOutput(int index, float value);
     void applySwitch(int index, float value);
+    // Whether the calling thread may be the host's audio thread: inside a block, or the host
+    // says it calls from its real-time thread. Any thread.
     bool mayBeAudioThread();
     void closeListeners() noexcept;
     void closeListenersAndHandOver() noexcept;

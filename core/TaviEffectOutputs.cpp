@@ -198,6 +198,20 @@ void TaviEffect::copyOutputFileName(char* text, std::size_t size)
     std::snprintf(text, size, "%s", outputFileName);
 }
 
+bool TaviEffect::tryCopyOutputFileName(char* text, std::size_t size) noexcept
+{
+    if (!text || size == 0)
+        return false;
+    std::unique_lock guard(fileNameMutex, std::try_to_lock);
+    if (!guard.owns_lock())
+        return false;
+    const std::size_t length = strnlen(outputFileName, sizeof outputFileName);
+    const std::size_t copied = length < size ? length : size - 1;
+    std::memcpy(text, outputFileName, copied);
+    text[copied] = '\0';
+    return true;
+}
+
 bool TaviEffect::saveFile()
 {
     if (!writer)

@@ -28,10 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <new>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -68,10 +65,11 @@ public:
 private:
     struct Uris {
         LV2_URID atomFloat, atomPath, atomString, atomUrid, atomSequence, atomObject;
-        LV2_URID midiEvent, patchSet, patchProperty, patchValue, outputFile;
+        LV2_URID midiEvent, patchGet, patchSet, patchProperty, patchValue, outputFile;
         LV2_URID parameterKeys[kParameterPortCount];
     };
     void readControl() noexcept;
+    void writeNotify() noexcept;
     void applyParameterPorts() noexcept;
     void writeEvents(int count) noexcept;
 
@@ -84,6 +82,7 @@ private:
     float* audioOut = nullptr;
     const LV2_Atom_Sequence* control = nullptr;
     LV2_Atom_Sequence* midiOut = nullptr;
+    LV2_Atom_Sequence* notify = nullptr;
     const float* parameterPorts[kParameterPortCount] = {};
     // The user value each port had when it was last applied (NaN: not yet). Audio thread,
     // and restore, which never runs beside it.
@@ -96,6 +95,8 @@ private:
     // A file name from patch:Set, waiting while a write holds the effect's name; audio thread.
     char pendingName[TaviEffect::kFileNameSize] = {};
     bool namePending = false;
+    // The host is to be told the file name (asked with patch:Get, set, or restored).
+    std::atomic<bool> tellName { true };
 };
 
 CTAVI_lv2::CTAVI_lv2(double sampleRate, LV2_URID_Map* urids, long maxBlock)
@@ -109,16 +110,15 @@ CTAVI_lv2::CTAVI_lv2(double sampleRate, LV2_URID_Map* urids, long maxBlock)
     uris.atomSequence = map->map(map->handle, LV2_ATOM__Sequence);
     uris.atomObject = map->map(map->handle, LV2_ATOM__Object);
     uris.midiEvent = map->map(map->handle, LV2_MIDI__MidiEvent);
+    uris.patchGet = map->map(map->handle, LV2_PATCH__Get);
     uris.patchSet = map->map(map->handle, LV2_PATCH__Set);
     uris.patchProperty = map->map(map->handle, LV2_PATCH__property);
     uris.patchValue = map->map(map->handle, LV2_PATCH__value);
     uris.outputFile = map->map(map->handle, kOutputFileUri);
     for (int i = 0; i < kParameterPortCount; ++i) {
-        const char* symbol
-            = ParamTable[static_cast<std::size_t>(ParameterPorts[static_cast<std::size_t>(i)])]
-                  .symbol;
-        const std::string key = std::string(kParameterKeyPrefix)
-            + std::string(symbol, strnlen(symbol, kParamSymbolSize));
+        const std::size_t index
+            = static_cast<std::size_t>(ParameterPorts[static_cast<std::size_t>(i)]);
+        const std::string key = std::string(kParameterKeyPrefix) + ParamTable[index].symbol;
         uris.parameterKeys[i] = map->map(map->handle, key.c_str());
         applied[i] = std::nanf("");
     }
@@ -143,6 +143,9 @@ void CTAVI_lv2::connectPort(std::uint32_t port, void* data) noexcept
     case kPortMidiOut:
         midiOut = static_cast<LV2_Atom_Sequence*>(data);
         break;
+    case kPortNotify:
+        notify = static_cast<LV2_Atom_Sequence*>(data);
+        break;
     default:
         if (port >= kFirstParameterPort && port < kPortCount)
             parameterPorts[port - kFirstParameterPort] = static_cast<const float*>(data);
@@ -159,9 +162,7 @@ void CTAVI_lv2::activate()
         const float* port = parameterPorts[i];
         if (!port || *port == applied[i])
             continue;
-        const int index = ParameterPorts[static_cast<std::size_t>(i)];
-        effect->inner_chgParameter(
-            index, fromUserValue(ParamTable[static_cast<std::size_t>(index)], *port));
+        effect->setUserValue(ParameterPorts[static_cast<std::size_t>(i)], *port);
         applied[i] = *port;
     }
 }
@@ -182,13 +183,17 @@ void CTAVI_lv2::readControl() noexcept
         if (body->type != uris.atomObject)
             continue;
         const auto* object = reinterpret_cast<const LV2_Atom_Object*>(body);
-        if (object->body.otype != uris.patchSet)
-            continue;
         const LV2_Atom* property = nullptr;
         const LV2_Atom* value = nullptr;
         lv2_atom_object_get(object, uris.patchProperty, &property, uris.patchValue, &value, 0);
-        if (!property || property->type != uris.atomUrid || !value
-            || reinterpret_cast<const LV2_Atom_URID*>(property)->body != uris.outputFile)
+        const bool aboutFile = property && property->type == uris.atomUrid
+            && reinterpret_cast<const LV2_Atom_URID*>(property)->body == uris.outputFile;
+        // patch:Get for the file name or for every property.
+        if (object->body.otype == uris.patchGet && (!property || aboutFile)) {
+            tellName = true;
+            continue;
+        }
+        if (object->body.otype != uris.patchSet || !aboutFile || !value)
             continue;
         if ((value->type != uris.atomPath && value->type != uris.atomString) || value->size == 0
             || value->size >= TaviEffect::kFileNameSize)
@@ -198,8 +203,37 @@ void CTAVI_lv2::readControl() noexcept
         namePending = true;
     }
     // A write in progress holds the name: the new one is tried again next cycle.
-    if (namePending && effect->trySetOutputFileName(pendingName))
+    if (namePending && effect->trySetOutputFileName(pendingName)) {
         namePending = false;
+        tellName = true;
+    }
+}
+
+void CTAVI_lv2::writeNotify() noexcept
+{
+    if (!notify)
+        return;
+    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<std::uint8_t*>(notify), notify->atom.size);
+    LV2_Atom_Forge_Frame sequence;
+    if (!lv2_atom_forge_sequence_head(&forge, &sequence, 0))
+        return;
+    char name[TaviEffect::kFileNameSize];
+    // A write in progress holds the name: it is told next cycle.
+    if (tellName.load(std::memory_order_relaxed)
+        && effect->tryCopyOutputFileName(name, sizeof name)) {
+        LV2_Atom_Forge_Frame object;
+        const auto length = static_cast<std::uint32_t>(std::strlen(name));
+        if (lv2_atom_forge_frame_time(&forge, 0)
+            && lv2_atom_forge_object(&forge, &object, 0, uris.patchSet)
+            && lv2_atom_forge_key(&forge, uris.patchProperty)
+            && lv2_atom_forge_urid(&forge, uris.outputFile)
+            && lv2_atom_forge_key(&forge, uris.patchValue)
+            && lv2_atom_forge_path(&forge, name, length)) {
+            lv2_atom_forge_pop(&forge, &object);
+            tellName = false;
+        }
+    }
+    lv2_atom_forge_pop(&forge, &sequence);
 }
 
 void CTAVI_lv2::applyParameterPorts() noexcept
@@ -255,6 +289,7 @@ void CTAVI_lv2::run(std::uint32_t n) noexcept
     if (audioIn && audioOut && audioIn != audioOut)
         std::memmove(audioOut, audioIn, static_cast<std::size_t>(n) * sizeof(float));
     writeEvents(count);
+    writeNotify();
 }
 
 template <typename T> T* findFeature(const LV2_Feature* const* features, const char* uri)
@@ -313,6 +348,7 @@ LV2_State_Status CTAVI_lv2::restore(LV2_State_Retrieve_Function retrieve, LV2_St
             ? mapPath->absolute_path(mapPath->handle, stored.c_str())
             : nullptr;
         effect->setOutputFileName(absolute ? absolute : stored.c_str());
+        tellName = true;
         if (absolute) {
             if (freePath)
                 freePath->free_path(freePath->handle, absolute);

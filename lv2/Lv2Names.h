@@ -18,14 +18,16 @@ constexpr const char* kParameterKeyPrefix = "urn:kelmoran:tavi#";
 constexpr const char* kPluginName = "TAVI Audio To MIDI";
 constexpr const char* kBinaryName = "TAVI_lv2.so";
 
-// Ports: audio in, audio out, the control input (patch messages), the MIDI output, then one
-// control input per parameter of the table marked as an LV2 port, in table order.
+// Ports: audio in, audio out, the control input (patch messages), the MIDI output, the notify
+// output (the file name as patch:Set), then one control input per parameter of the table
+// marked as an LV2 port, in table order.
 enum Port : unsigned {
     kPortAudioIn = 0,
     kPortAudioOut = 1,
     kPortControl = 2,
     kPortMidiOut = 3,
-    kFirstParameterPort = 4,
+    kPortNotify = 4,
+    kFirstParameterPort = 5,
 };
 
 constexpr int countParameterPorts()

@@ -133,6 +133,14 @@ void writePlugin(std::ostream& out)
         << "        lv2:index " << kPortMidiOut << " ;\n"
         << "        lv2:symbol \"midi_out\" ;\n"
         << "        lv2:name \"MIDI Out\"\n"
+        << "    ] , [\n"
+        << "        a atom:AtomPort , lv2:OutputPort ;\n"
+        << "        atom:bufferType atom:Sequence ;\n"
+        << "        atom:supports patch:Message ;\n"
+        << "        lv2:designation lv2:control ;\n"
+        << "        lv2:index " << kPortNotify << " ;\n"
+        << "        lv2:symbol \"notify\" ;\n"
+        << "        lv2:name \"Notify\"\n"
         << "    ]";
     for (int i = 0; i < kParameterPortCount; ++i) {
         out << " ,\n";

@@ -27,6 +27,10 @@ VstIntPtr EventHost::callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, vo
         return 2400;
     case audioMasterGetSampleRate:
         return host ? host->rateAnswer : 0;
+    case audioMasterUpdateDisplay:
+        if (host)
+            ++host->updateDisplayCalls;
+        return 1;
     case audioMasterWantMidi:
         if (host)
             ++host->wantMidiCalls;
@@ -45,6 +49,8 @@ VstIntPtr EventHost::callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, vo
                 static_cast<unsigned char>(e->midiData[1]),
                 static_cast<unsigned char>(e->midiData[2]) });
         }
+        if (host->onEvents)
+            host->onEvents();
         return 1;
     }
     default:

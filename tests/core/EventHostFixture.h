@@ -3,6 +3,7 @@
 #include "core/CTAVIguivstEx.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tavi::test {
@@ -40,6 +41,9 @@ struct EventHost {
     std::vector<HostEvent> events;
     std::vector<std::int64_t> deliveryBlocks; // the block of every audioMasterProcessEvents call
     int wantMidiCalls = 0;
+    int updateDisplayCalls = 0;
+    // Called when events arrive, inside the effect's process call (a host reacting at once).
+    std::function<void()> onEvents;
     // Set while the host is inside processReplacing.
     std::int64_t block = -1;
     std::int64_t blockStart = -1;

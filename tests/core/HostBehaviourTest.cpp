@@ -2,12 +2,17 @@
 // the rate is known only after the effect exists, events are taken only inside the process
 // call and only when dated inside the block, and at most one delivery per block counts.
 
+#include "routing/TRecordingWriter.h"
 #include "tests/core/EventHostFixture.h"
+#include "tests/routing/RecordingFileFixture.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -70,6 +75,42 @@ TEST(HostBehaviour, RateChangesBetweenSuspendAndResume)
     }
 }
 
+// The recording's clock and the silence rule follow the host's rate too: a tone that starts
+// 1 s into the sound starts 1 s into the file.
+TEST(HostBehaviour, RecordingRunsOnTheHostsRate)
+{
+    const std::filesystem::path file = std::filesystem::temp_directory_path()
+        / ("tavi-rate-" + std::to_string(::getpid()) + ".mid");
+    std::filesystem::remove(file);
+    {
+        EventHost host;
+        host.rateAnswer = 0;
+        HostedEffect fx(host);
+        fx.setSampleRate(48000.0f);
+        std::string name = file.string();
+        ASSERT_EQ(
+            fx.dispatch(effVendorSpecific, CTAVIguivst::kVendorSetOutputFile, 0, name.data()), 1);
+        fx.record->setParameter(fx.record, CTAVIguivst::kParamFileOut, 1.0f);
+        fx.resume();
+        std::vector<float> audio(48000, 1e-3f); // sound, but no note
+        append(audio, sineTone(440.0, 0.5, 48000.0));
+        append(audio, std::vector<float>(140160, 0.0f)); // 3 s at 44.1 kHz, not at 48 kHz
+        fx.stream(audio, 480);
+        fx.effect->getRecordingWriter().Wait();
+        EXPECT_EQ(fx.effect->getRecordingWriter().FilesWritten(), 0);
+        fx.stream(std::vector<float>(3840, 0.0f), 480); // 144,000 samples: 3 s
+        fx.effect->getRecordingWriter().Wait();
+        EXPECT_EQ(fx.effect->getRecordingWriter().FilesWritten(), 1);
+    }
+    const tavi::test::TReadMidi midi = tavi::test::readMidiWithMido(file.string());
+    std::filesystem::remove(file);
+    ASSERT_TRUE(midi.ok) << midi.error;
+    ASSERT_EQ(midi.notes.size(), 1u);
+    EXPECT_EQ(midi.notes[0].key, 69);
+    EXPECT_NEAR(midi.notes[0].start, 1.0, 0.04); // 1.088 on a 44.1 kHz clock
+    EXPECT_NEAR(midi.notes[0].duration, 0.5, 0.04);
+}
+
 TEST(HostBehaviour, RateSetWhileProcessingTakesEffectAtTheNextResume)
 {
     EventHost host;
@@ -79,6 +120,24 @@ TEST(HostBehaviour, RateSetWhileProcessingTakesEffectAtTheNextResume)
     fx.setSampleRate(48000.0f); // as JUCE hosts may do with processing on
     EXPECT_EQ(fx.effect->getDetector().SampleRate, 44100);
     fx.stream(sineTone(440.0, 0.1, 44100.0), 512);
+    fx.suspend();
+    fx.resume();
+    EXPECT_EQ(fx.effect->getDetector().SampleRate, 48000);
+}
+
+TEST(HostBehaviour, RateSetFromInsideTheProcessCallWaitsForTheNextResume)
+{
+    EventHost host;
+    HostedEffect fx(host);
+    fx.resume();
+    host.onEvents = [&] {
+        host.onEvents = nullptr;
+        fx.setSampleRate(48000.0f);
+        fx.resume(); // must neither wait for itself nor rebuild what the block is using
+    };
+    fx.stream(std::vector<float>(512, 0.0f), 512); // delivers the program change
+    EXPECT_EQ(host.onEvents, nullptr);
+    EXPECT_EQ(fx.effect->getDetector().SampleRate, 44100);
     fx.suspend();
     fx.resume();
     EXPECT_EQ(fx.effect->getDetector().SampleRate, 48000);
@@ -210,6 +269,23 @@ TEST(HostBehaviour, NeverAsksTheHostForMidi)
     fx.resume();
     fx.stream(std::vector<float>(1024, 0.0f), 512);
     EXPECT_EQ(host.wantMidiCalls, 0);
+}
+
+TEST(HostBehaviour, AutomationOnTheAudioThreadDoesNotAskForADisplayUpdate)
+{
+    EventHost host;
+    HostedEffect fx(host);
+    fx.resume();
+    host.updateDisplayCalls = 0; // the defaults set at creation
+    host.onEvents = [&] {
+        host.onEvents = nullptr;
+        fx.record->setParameter(fx.record, 1, 0.5f); // automation inside the process call
+    };
+    fx.stream(std::vector<float>(512, 0.0f), 512);
+    EXPECT_EQ(fx.record->getParameter(fx.record, 1), 0.5f);
+    EXPECT_EQ(host.updateDisplayCalls, 0);
+    fx.record->setParameter(fx.record, 1, 0.25f); // from the user-interface thread
+    EXPECT_EQ(host.updateDisplayCalls, 1);
 }
 
 TEST(HostBehaviour, RateChangeAndEventDeliveryDoNotAllocateOnTheAudioThread)

@@ -90,6 +90,7 @@ LilvHost::LilvHost(double sampleRate, int maxBlock)
     , scratchOut_(static_cast<std::size_t>(maxBlock), 0.0f)
     , controlIn_(kAtomBufferBytes / 8, 0)
     , midiOut_(kAtomBufferBytes / 8, 0)
+    , notifyOut_(kAtomBufferBytes / 8, 0)
 {
     world_ = lilv_world_new();
     lilv_world_load_specifications(world_);
@@ -130,13 +131,10 @@ LilvHost::LilvHost(double sampleRate, int maxBlock)
         } else if (lilv_port_is_a(plugin_, port, audio.node)) {
             (isInput ? audioInPort_ : audioOutPort_) = i;
         } else if (lilv_port_is_a(plugin_, port, atom.node)) {
-            if (isInput) {
-                controlPort_ = i;
-                lilv_instance_connect_port(instance_, i, controlIn_.data());
-            } else {
-                midiPort_ = i;
-                lilv_instance_connect_port(instance_, i, midiOut_.data());
-            }
+            const std::string symbol = lilv_node_as_string(lilv_port_get_symbol(plugin_, port));
+            std::vector<std::uint64_t>& buffer
+                = isInput ? controlIn_ : (symbol == "notify" ? notifyOut_ : midiOut_);
+            lilv_instance_connect_port(instance_, i, buffer.data());
         }
     }
     events_.reserve(1 << 14);
@@ -216,6 +214,15 @@ void LilvHost::writeControlSequence()
         lv2_atom_forge_pop(&forge, &object);
         pendingFile_.clear();
     }
+    if (askFile_) {
+        lv2_atom_forge_frame_time(&forge, 0);
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_object(&forge, &object, 0, urids_.map(LV2_PATCH__Get));
+        lv2_atom_forge_key(&forge, urids_.map(LV2_PATCH__property));
+        lv2_atom_forge_urid(&forge, urids_.map("urn:kelmoran:tavi#outputFile"));
+        lv2_atom_forge_pop(&forge, &object);
+        askFile_ = false;
+    }
     lv2_atom_forge_pop(&forge, &sequence);
 }
 
@@ -235,15 +242,38 @@ void LilvHost::readMidiOutput(int n)
     }
 }
 
+void LilvHost::readNotify()
+{
+    const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*>(notifyOut_.data());
+    LV2_ATOM_SEQUENCE_FOREACH(sequence, event)
+    {
+        if (event->body.type != urids_.map(LV2_ATOM__Object))
+            continue;
+        const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
+        if (object->body.otype != urids_.map(LV2_PATCH__Set))
+            continue;
+        const LV2_Atom* property = nullptr;
+        const LV2_Atom* value = nullptr;
+        lv2_atom_object_get(object, urids_.map(LV2_PATCH__property), &property,
+            urids_.map(LV2_PATCH__value), &value, 0);
+        if (property && value && value->type == urids_.map(LV2_ATOM__Path)
+            && reinterpret_cast<const LV2_Atom_URID*>(property)->body
+                == urids_.map("urn:kelmoran:tavi#outputFile"))
+            notifiedFile_ = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
+    }
+}
+
 void LilvHost::process(const float* input, float* output, int n)
 {
     if (n > maxBlock_)
         throw std::runtime_error("block longer than the largest block");
     writeControlSequence();
     // The output sequence: the host gives its capacity, the plug-in fills it.
-    auto* out = reinterpret_cast<LV2_Atom_Sequence*>(midiOut_.data());
-    out->atom.type = urids_.map(LV2_ATOM__Chunk);
-    out->atom.size = static_cast<std::uint32_t>(kAtomBufferBytes - sizeof(LV2_Atom));
+    for (std::vector<std::uint64_t>* buffer : { &midiOut_, &notifyOut_ }) {
+        auto* out = reinterpret_cast<LV2_Atom_Sequence*>(buffer->data());
+        out->atom.type = urids_.map(LV2_ATOM__Chunk);
+        out->atom.size = static_cast<std::uint32_t>(kAtomBufferBytes - sizeof(LV2_Atom));
+    }
     lilv_instance_connect_port(instance_, audioInPort_, const_cast<float*>(input));
     lilv_instance_connect_port(instance_, audioOutPort_, output);
     {
@@ -252,6 +282,7 @@ void LilvHost::process(const float* input, float* output, int n)
         runAllocations_ += counter.count();
     }
     readMidiOutput(n);
+    readNotify();
     streamed_ += n;
 }
 

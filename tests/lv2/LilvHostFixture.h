@@ -63,6 +63,10 @@ public:
 
     // Sends patch:Set of the output file with the next cycle.
     void setOutputFile(const std::string& path);
+    // Sends patch:Get of the output file with the next cycle.
+    void askOutputFile() { askFile_ = true; }
+    // The file name the plug-in last told on its notify port; empty before it told one.
+    const std::string& notifiedFile() const { return notifiedFile_; }
 
     // One cycle of n samples (n <= maxBlock).
     void process(const float* input, float* output, int n);
@@ -99,6 +103,7 @@ private:
         const char* symbol, void* self, const void* value, std::uint32_t size, std::uint32_t type);
     void writeControlSequence();
     void readMidiOutput(int n);
+    void readNotify();
     std::vector<const LV2_Feature*> features();
 
     UridMapper urids_;
@@ -112,9 +117,11 @@ private:
     std::vector<float> controls_; // by port index
     std::map<std::string, std::uint32_t> controlPorts_; // symbol to port index
     std::vector<float> silentIn_, scratchOut_;
-    std::vector<std::uint64_t> controlIn_, midiOut_; // atom buffers, 8-byte aligned
-    std::uint32_t controlPort_ = 0, midiPort_ = 0, audioInPort_ = 0, audioOutPort_ = 0;
+    std::vector<std::uint64_t> controlIn_, midiOut_, notifyOut_; // atom buffers, 8-byte aligned
+    std::uint32_t audioInPort_ = 0, audioOutPort_ = 0;
     std::string pendingFile_;
+    bool askFile_ = false;
+    std::string notifiedFile_;
 
     std::vector<Lv2MidiEvent> events_;
     std::int64_t streamed_ = 0;

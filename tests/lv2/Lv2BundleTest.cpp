@@ -3,6 +3,7 @@
 // the same parameters for the VST 2 plug-in.
 
 #include "core/ParameterTable.h"
+#include "lv2/Lv2Names.h"
 #include "tests/host/HostTestFixture.h"
 #include "tests/lv2/LilvHostFixture.h"
 
@@ -142,6 +143,7 @@ TEST_F(Lv2Bundle, Lv2infoShowsTheAudioAndMidiPorts)
         { 1, "out", "lv2core#AudioPort" },
         { 2, "control", "atom#AtomPort" },
         { 3, "midi_out", "atom#AtomPort" },
+        { 4, "notify", "atom#AtomPort" },
     };
     for (const auto& port : expected) {
         ASSERT_TRUE(ports.count(port.index)) << port.symbol;
@@ -155,7 +157,7 @@ TEST_F(Lv2Bundle, Lv2infoShowsTheAudioAndMidiPorts)
 TEST_F(Lv2Bundle, Lv2infoShowsEveryUserParameterOfTheTable)
 {
     const std::map<int, InfoPort> ports = parseLv2info(*lv2infoOut);
-    int port = 4;
+    int port = lv2names::kFirstParameterPort;
     int controlPorts = 0;
     for (const auto& entry : ports)
         controlPorts += entry.second.control ? 1 : 0;
@@ -176,7 +178,7 @@ TEST_F(Lv2Bundle, Lv2infoShowsEveryUserParameterOfTheTable)
         EXPECT_EQ(info.properties.find("lv2core#toggled") != std::string::npos,
             p.kind == ParamKind::Toggle);
     }
-    EXPECT_EQ(controlPorts, port - 4);
+    EXPECT_EQ(controlPorts, port - static_cast<int>(lv2names::kFirstParameterPort));
     // Everything a user sets: the 93 parameters of VST 2 hosts but the editor's page, and the
     // file output.
     EXPECT_EQ(controlPorts, 93);

@@ -252,9 +252,16 @@ TEST_F(Lv2Recording, StateRestoresEveryParameterAndTheFileName)
         chosen[p.symbol] = value;
         first.setControl(p.symbol, value);
     }
-    first.setOutputFile(file);
     first.activate();
+    first.stream(std::vector<float>(kBlock, 0.0f));
+    // The host asks the file name, gets the default, sets another and is told it.
+    first.askOutputFile();
+    first.stream(std::vector<float>(kBlock, 0.0f));
+    EXPECT_NE(first.notifiedFile().find("TAVI_VST_out.mid"), std::string::npos)
+        << first.notifiedFile();
+    first.setOutputFile(file);
     first.stream(std::vector<float>(kBlock * 4, 0.0f));
+    EXPECT_EQ(first.notifiedFile(), file);
     const auto saved = first.pluginProperties();
     EXPECT_EQ(propertyText(saved, "urn:kelmoran:tavi#outputFile"), file);
     for (const auto& [symbol, value] : chosen)
@@ -275,6 +282,7 @@ TEST_F(Lv2Recording, StateRestoresEveryParameterAndTheFileName)
         for (const auto& [symbol, value] : chosen)
             EXPECT_EQ(second.control(symbol), value) << symbol;
         // What the new instance holds, as it would save it again: the same in every byte.
+        EXPECT_EQ(second.notifiedFile(), file); // the host learns the restored name
         const auto restored = second.pluginProperties();
         EXPECT_EQ(propertyText(restored, "urn:kelmoran:tavi#outputFile"), file);
         ASSERT_EQ(restored.size(), saved.size());

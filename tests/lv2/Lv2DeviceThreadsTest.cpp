@@ -1,0 +1,95 @@
+// The LV2 plug-in playing live on a JACK MIDI destination, as the VST 2 plug-in does: the
+// notes of the example phrase reach a real receiving client, in the order the host gets them,
+// while another thread saves the plug-in's state as hosts may do during playback.
+
+#include "host/AudioFile.h"
+#include "routing/NMidiOut.h"
+#include "tests/host/HostTestFixture.h"
+#include "tests/lv2/LilvHostFixture.h"
+#include "tests/routing/JackFixture.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using namespace tavi::test;
+
+std::vector<float> examplePhrase(int& rate)
+{
+    AudioFileReader reader(exampleAudio());
+    rate = reader.sampleRate();
+    std::vector<float> samples;
+    std::vector<float> block(4096);
+    int got = 0;
+    while ((got = reader.read(block.data(), 4096)) > 0)
+        samples.insert(samples.end(), block.begin(), block.begin() + got);
+    return samples;
+}
+
+std::vector<int> noteOnKeys(const std::vector<std::vector<unsigned char>>& messages)
+{
+    std::vector<int> keys;
+    for (const auto& bytes : messages) {
+        if (bytes.size() == 3 && (bytes[0] & 0xF0) == 0x90 && bytes[2] > 0)
+            keys.push_back(bytes[1]);
+    }
+    return keys;
+}
+
+TEST(Lv2Device, TheNotesReachAJackDestinationWhileTheStateIsSaved)
+{
+    sharedJackServer();
+    TMidiReceiver synth("synth", { "in" });
+    const unsigned device = NMidiOut::NameToDevice(synth.portName(0).c_str());
+
+    int rate = 0;
+    const std::vector<float> phrase = examplePhrase(rate);
+    LilvHost host(rate, 512);
+    host.setControl("device", static_cast<float>(device));
+    host.setControl("midi_out_enabled", 1.0f);
+    host.activate();
+
+    std::atomic<bool> playing { true };
+    std::atomic<int> saves { 0 };
+    LilvHost* shared = &host;
+    std::thread saver([&] {
+        while (playing.load()) {
+            const auto properties = shared->pluginProperties();
+            if (properties.size() > 1)
+                ++saves;
+        }
+    });
+    host.stream(phrase);
+    playing = false;
+    saver.join();
+
+    std::vector<std::vector<unsigned char>> sent;
+    for (const Lv2MidiEvent& e : host.midiEvents())
+        sent.emplace_back(e.bytes.begin(), e.bytes.end());
+    const std::vector<int> expected = noteOnKeys(sent);
+    ASSERT_GT(expected.size(), 5u);
+
+    // Note-ons and note-offs, and the program change sent when the device opened.
+    std::size_t noteMessages = 0;
+    for (const auto& bytes : sent)
+        noteMessages += (bytes[0] & 0xE0) == 0x80 ? 1 : 0;
+    const auto arrived = synth.waitForEvents(noteMessages);
+    std::vector<std::vector<unsigned char>> played;
+    for (const TMidiReceiver::Event& e : arrived)
+        played.push_back(e.bytes);
+    EXPECT_EQ(noteOnKeys(played), expected);
+    EXPECT_GT(saves.load(), 0);
+    EXPECT_EQ(host.runAllocations(), 0u);
+
+    // Switched off, the device is let go.
+    host.setControl("midi_out_enabled", 0.0f);
+    host.stream(std::vector<float>(4096, 0.0f));
+    host.deactivate();
+    for (int i = 0; i < 100 && synth.connectionCount(0) > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(synth.connectionCount(0), 0);
+}
+
+} // namespace
