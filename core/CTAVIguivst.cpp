@@ -1,5 +1,6 @@
 #include "core/CTAVIguivst.h"
 
+#include "core/AEffEditor.h"
 #include "core/ParameterText.h"
 #include "routing/MIDIUtil.h"
 
@@ -8,6 +9,7 @@
 CTAVIguivst::CTAVIguivst(audioMasterCallback audioMaster)
     : CTAVI_vst(audioMaster, kNumParams)
 {
+    createTAVIGUIEditor(this);
     effect.addOutputs();
 }
 
@@ -33,9 +35,10 @@ void CTAVIguivst::chgParameter(VstInt32 index, float value)
     echoGuard = 0;
 }
 
-void CTAVIguivst::sendParameterToEditor(int, float)
+void CTAVIguivst::sendParameterToEditor(int index, float value)
 {
-    // The editor's controls follow the value here once the plug-in has an editor.
+    if (AEffEditor* editor = getEditor())
+        editor->setParameter(index, value);
 }
 
 float CTAVIguivst::getParameter(VstInt32 index)

@@ -7,9 +7,17 @@
 #include <atomic>
 #include <cstdint>
 
+#include <string>
+
+class AEffEditor;
+class CTAVIguivst;
 class TNoteOut;
 class TRTRecording;
 class TRecordingWriter;
+
+// Makes the plug-in's editor for the effect (the editor library defines it); the editor
+// registers itself with the effect, which owns it from then on.
+AEffEditor* createTAVIGUIEditor(CTAVIguivst* effect);
 
 // The finished effect as a VST 2 plug-in: the 93 parameters hosts see (plus 93 and 94 between
 // editor and effect) with the names, labels and displays of the parameter table, the echo guard
@@ -60,7 +68,8 @@ public:
     }
     // From the editor: applies the value and reports it to the host as automation.
     void chgParameter(VstInt32 index, float value);
-    // Lets the editor's control follow a value (once the editor exists).
+    // Lets the editor's controls follow a value. Any thread: the editor never touches its
+    // window from a thread other than its own.
     void sendParameterToEditor(int index, float value) override;
 
     // Output switches (host's or editor's thread).
@@ -81,6 +90,13 @@ public:
     char* getOutputFileName() { return effect.getOutputFileName(); }
     // Sets the output file name; false (nothing changed) for null, empty or too long names.
     bool setOutputFileName(const char* name) { return effect.setOutputFileName(name); }
+    // A copy of the output file name, taken under its lock. Not on the audio thread.
+    std::string copyOutputFileName()
+    {
+        char text[kFileNameSize] = {};
+        effect.copyOutputFileName(text, sizeof text);
+        return text;
+    }
 
     bool isFileOutEnabled() const { return effect.isFileOutEnabled(); }
     bool areOutputsClosed() const { return effect.areOutputsClosed(); }

@@ -1,5 +1,7 @@
 #include "platform/ShowMessage.h"
 
+#include "platform/MessageWindow.h"
+
 #include <mutex>
 #include <unistd.h>
 
@@ -37,7 +39,7 @@ void showMessage(const char* message, const char* title)
     }
     if (handler)
         handler(messageText, titleText);
-    else
+    else if (!messageWindowsWanted() || !showMessageWindow(messageText, titleText))
         writeStderrLine(messageText, titleText);
 }
 

@@ -6,9 +6,9 @@
 // Everything the user must see goes through showMessage: device and file errors of the effect,
 // the log file error of the about page.
 //
-// Without a handler the message is one line on stderr ("TAVI: <title>: <message>"), which is
-// what a plug-in without an open display can do. The editor installs a handler that shows a
-// modal window while it is open; tests install one that captures the messages.
+// Without a handler, a thread that drives an open editor shows the message as a modal window
+// (MessageWindow.h); everywhere else, and when no window can be shown, it is one line on stderr
+// ("TAVI: <title>: <message>"). Tests install a handler that captures the messages.
 
 // title is the main text, message the explanation. Either may be null (taken as empty).
 // Thread: any; the handler runs on the calling thread (the user-interface thread in practice).

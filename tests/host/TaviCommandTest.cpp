@@ -27,10 +27,11 @@ TEST(TaviCommand, InfoDescribesOurPlugin)
 {
     const ProgramRun run = runTavi({ "info" });
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    for (const char* expected : { "Name:         TAVI Audio To MIDI VST", "Vendor:       KELMORAN",
-             "Product:      TAVI Audio To MIDI VST", "Version:      8", "Category:     3 (analysis)",
-             "Unique ID:    TAV1", "Inputs:       1", "Outputs:      1",
-             "Flags:        0x18 (can-mono, can-replacing)", "Parameters:   93" })
+    for (const char* expected :
+        { "Name:         TAVI Audio To MIDI VST", "Vendor:       KELMORAN",
+            "Product:      TAVI Audio To MIDI VST", "Version:      8", "Category:     3 (analysis)",
+            "Unique ID:    TAV1", "Inputs:       1", "Outputs:      1",
+            "Flags:        0x19 (editor, can-mono, can-replacing)", "Parameters:   93" })
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
     for (const char* row : { "Polyphony", "high", "Sensitivity", "-35 dB", "Velocity", "100",
              "MIDI Velocity", "0.870000", "0.875000", "0.790000" })
@@ -44,7 +45,8 @@ TEST(TaviCommand, InfoDescribesADebianPlugin)
         GTEST_SKIP() << "dpf-plugins-vst not installed";
     const ProgramRun run = runTavi({ "info", "--plugin", path });
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    for (const char* expected : { "3 Band EQ", "DISTRHO", "Parameters:   6", "Low", "Mid-High Freq" })
+    for (const char* expected :
+        { "3 Band EQ", "DISTRHO", "Parameters:   6", "Low", "Mid-High Freq" })
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected;
 }
 
@@ -78,7 +80,8 @@ TEST(TaviCommand, RunReturnsTheInputBitForBit)
     ASSERT_GT(input.size(), 44100u);
     for (const char* block : { "1", "333", "512", "4096" }) {
         const std::string output = (folder / (std::string("out-") + block + ".wav")).string();
-        const ProgramRun run = runTavi({ "run", exampleAudio(), "--output", output, "--block", block });
+        const ProgramRun run
+            = runTavi({ "run", exampleAudio(), "--output", output, "--block", block });
         ASSERT_EQ(run.exitStatus, 0) << run.err;
         EXPECT_EQ(run.err, "");
         AudioFileReader reader(output);
@@ -166,7 +169,8 @@ TEST(TaviCommand, BadPluginFailsWithOneLine)
         for (const char* command : { "info", "run" }) {
             std::vector<std::string> args = { command, "--plugin", row.plugin };
             if (std::string(command) == "run")
-                args.insert(args.end(), { exampleAudio(), "--output", (outputs / "o.wav").string() });
+                args.insert(
+                    args.end(), { exampleAudio(), "--output", (outputs / "o.wav").string() });
             const ProgramRun run = runTavi(args);
             EXPECT_EQ(run.exitStatus, 1) << command << " " << row.plugin;
             EXPECT_EQ(lineCount(run.err), 1) << run.err;

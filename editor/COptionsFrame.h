@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/VstInterface.h"
+#include "editor/CTAVIFrame.h"
+
+class CHorizontalSlider;
+class CLabel;
+class CNativeFileSelector;
+class COnOffButton;
+class COptionMenu;
+class CParamDisplay;
+class CViewContainer;
+
+// The options page: the three output routes of the effect. Output to the host (91), to a MIDI
+// device (89) with its device (88), channel (90) and instrument (87), and to a MIDI file (94)
+// with its file name (a click on the name opens the save dialog; 93 tells the effect). A
+// picture tells whether the host takes the plug-in's MIDI events. User-interface thread only.
+class COptionsFrame : public CTAVIFrame {
+public:
+    static constexpr long kInstrumentTag = 87;
+    static constexpr long kDeviceTag = 88;
+    static constexpr long kMidiOutTag = 89;
+    static constexpr long kChannelTag = 90;
+    static constexpr long kHostOutTag = 91;
+    static constexpr long kFileNameTag = 93;
+    static constexpr long kFileOutTag = 94;
+    static constexpr int kShownNameLength = 36;
+    static constexpr const char* kNoFileNameText = "Click here to set filename";
+
+    COptionsFrame(guiEditor* editor, const CRect& size, CFrame* frame);
+    ~COptionsFrame() override;
+
+    void valueChanged(CDrawContext* context, CControl* control) override;
+    void setParameter(long index, float value) override;
+
+    // Runs the save dialog; a chosen file becomes the effect's output file name.
+    void getMidiOutFileName();
+
+    CHorizontalSlider* getInstrumentSlider() const { return instrumentSlider; }
+    CLabel* getInstrumentLabel() const { return instrumentLabel; }
+    CLabel* getFileNameLabel() const { return fileNameLabel; }
+    COptionMenu* getDevicesMenu() const { return devicesMenu; }
+    COptionMenu* getChannelMenu() const { return channelMenu; }
+    COnOffButton* getHostOutButton() const { return hostOutButton; }
+    COnOffButton* getMidiOutButton() const { return midiOutButton; }
+    COnOffButton* getFileOutButton() const { return fileOutButton; }
+    long getMessageImage() const { return messageImage; }
+
+private:
+    void createControls(const CRect& size);
+    void createMessage();
+    CHorizontalSlider* createSlider(long x, long y, long tag);
+    CLabel* createLabel(const CRect& pageSize, long x, long y, long tag);
+    COnOffButton* createOnOffButton(long x, long y, long bitmapId, long tag);
+    void createDevicesMenu(const CRect& size);
+    void createChannelMenu(const CRect& size);
+    void createFileSelector();
+    static void setControlOptions(CParamDisplay* display);
+    static void SetAndUpdate(CControl* control, float value);
+    void outInstrument(float value);
+    void outFilename();
+
+    CBitmap* sliderHandle = nullptr;
+    CBitmap* sliderBackground = nullptr;
+    CLabel* fileNameLabel = nullptr;
+    CNativeFileSelector* fileSelector = nullptr;
+    COptionMenu* devicesMenu = nullptr;
+    COnOffButton* midiOutButton = nullptr;
+    COptionMenu* channelMenu = nullptr;
+    COnOffButton* hostOutButton = nullptr;
+    COnOffButton* fileOutButton = nullptr;
+    CHorizontalSlider* instrumentSlider = nullptr;
+    CLabel* instrumentLabel = nullptr;
+    VstFileSelect fileSelect {};
+    VstFileType fileType {};
+    long messageImage = 0;
+};

@@ -1,0 +1,137 @@
+#include "editor/guiEditor.h"
+
+#include "core/CTAVIguivst.h"
+#include "editor/CPlugWindow.h"
+#include "toolkit/CBitmap.h"
+
+guiEditor::guiEditor(CTAVIguivst* owner)
+    : AEffGUIEditor(owner)
+    , taviEffect(owner)
+{
+    background = new CBitmap(kBackgroundImage);
+    rect.top = 0;
+    rect.left = 0;
+    rect.bottom = static_cast<std::int16_t>(background->getHeight());
+    rect.right = static_cast<std::int16_t>(background->getWidth());
+}
+
+guiEditor::~guiEditor()
+{
+    if (window)
+        close();
+    if (background)
+        background->forget();
+}
+
+VstIntPtr guiEditor::open(void* systemWindow)
+{
+    // Inside our own idle time (a host that reopens from its idle callback) the window in use
+    // cannot be replaced.
+    if (idleDepth > 0)
+        return 0;
+    if (window)
+        close();
+    AEffGUIEditor::open(systemWindow);
+    uiThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    mailbox.clear();
+    // From here on, values from other threads wait in the mailbox: none is lost between the
+    // reading of the effect's values below and the first idle call.
+    accepting.store(true, std::memory_order_release);
+    window = new CPlugWindow(
+        CRect(0, 0, background->getWidth(), background->getHeight()), this, background);
+    frame = window;
+    for (long index = 0; index < kParameterCount; ++index)
+        window->setParameter(index, taviEffect->getParameter(static_cast<VstInt32>(index)));
+    messageWindows.emplace();
+    isOpen.store(true, std::memory_order_release);
+    return 1;
+}
+
+void guiEditor::close()
+{
+    isOpen.store(false, std::memory_order_release);
+    accepting.store(false, std::memory_order_release);
+    // A host may close the editor from the idle callback that a fade or a slider drag gives it
+    // (audioMasterIdle): the window is still at work further up the stack, so it goes when the
+    // outermost idle call returns.
+    if (idleDepth > 0) {
+        closePending = true;
+        return;
+    }
+    closePending = false;
+    messageWindows.reset();
+    window = nullptr;
+    AEffGUIEditor::close(); // destroys the frame: the window and every view it holds
+    frame = nullptr;
+}
+
+void guiEditor::idle()
+{
+    ++idleDepth;
+    applyPending();
+    updateVolumeForm();
+    AEffGUIEditor::idle();
+    --idleDepth;
+    if (idleDepth == 0 && closePending)
+        close();
+}
+
+void guiEditor::applyPending()
+{
+    if (!isEditorOpen() || !window)
+        return;
+    mailbox.drain([this](int index, float value) { window->setParameter(index, value); });
+}
+
+void guiEditor::setParameter(VstInt32 index, float value)
+{
+    if (accepting.load(std::memory_order_acquire)) {
+        // Only the editor's own thread looks at the window; every other thread posts.
+        if (std::this_thread::get_id() == uiThread.load(std::memory_order_relaxed) && isEditorOpen()
+            && window)
+            window->setParameter(index, value);
+        else
+            mailbox.post(index, value);
+    }
+    postUpdate();
+}
+
+void guiEditor::chgParameter(long index, float value)
+{
+    taviEffect->chgParameter(static_cast<VstInt32>(index), value);
+}
+
+std::string guiEditor::getFileOutFileName() const
+{
+    return taviEffect->copyOutputFileName();
+}
+
+bool guiEditor::setFileOutFileName(const char* name)
+{
+    return taviEffect->setOutputFileName(name);
+}
+
+bool guiEditor::hostCanReceiveVstMidiEvent()
+{
+    return taviEffect->hostCanReceiveVstMidiEvent();
+}
+
+bool guiEditor::hostAskAsCanWeSendVstMidiEvent()
+{
+    return taviEffect->hostAskedForMidiEvents();
+}
+
+void guiEditor::updateVolumeForm()
+{
+    const std::uint32_t slot = getTicks() / 50;
+    if (slot != lastLevelSlot && isEditorOpen() && window) {
+        taviEffect->getIntenseToVector(levels);
+        window->addVolume(levels);
+    }
+    lastLevelSlot = slot;
+}
+
+AEffEditor* createTAVIGUIEditor(CTAVIguivst* effect)
+{
+    return new guiEditor(effect);
+}

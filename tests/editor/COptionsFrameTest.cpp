@@ -1,0 +1,163 @@
+#include "tests/editor/EditorFixture.h"
+
+#include "core/CTAVIguivstEx.h"
+#include "editor/CLabel.h"
+#include "editor/COptionsFrame.h"
+#include "editor/CPlugWindow.h"
+#include "platform/ShowMessage.h"
+#include "toolkit/COnOffButton.h"
+#include "toolkit/COptionMenu.h"
+#include "toolkit/CSlider.h"
+
+#include <limits>
+#include <string>
+
+namespace tavi::test {
+namespace {
+
+    class COptionsFrameTest : public EditorFixture {
+    protected:
+        void SetUp() override
+        {
+            previous
+                = setMessageHandler([this](const std::string& message, const std::string& title) {
+                      messages.push_back(title + ": " + message);
+                  });
+            EditorFixture::SetUp();
+            effect().setParameter(CPlugWindow::kActivePageParameter, 4.0f);
+            ASSERT_EQ(openEditor(), 1);
+            page = dynamic_cast<COptionsFrame*>(window()->getPage(2));
+            ASSERT_NE(page, nullptr);
+            ASSERT_EQ(window()->getCurrentPage(), 2);
+        }
+        void TearDown() override
+        {
+            EditorFixture::TearDown();
+            setMessageHandler(previous);
+        }
+        std::pair<long, long> centre(CView* view) const
+        {
+            CRect r = view->getViewSize();
+            r.offset(window()->getPageRect().left, window()->getPageRect().top);
+            return { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+        }
+        void clickOn(CView* view)
+        {
+            const auto [x, y] = centre(view);
+            click(x, y);
+        }
+
+        COptionsFrame* page = nullptr;
+        std::vector<std::string> messages;
+        MessageHandler previous;
+    };
+
+    TEST_F(COptionsFrameTest, ControlsShowTheEffectsOutputs)
+    {
+        EXPECT_EQ(page->getHostOutButton()->getValue(), 1.0f); // host output starts on
+        EXPECT_EQ(page->getMidiOutButton()->getValue(), 0.0f);
+        EXPECT_EQ(page->getFileOutButton()->getValue(), 0.0f);
+        EXPECT_EQ(page->getChannelMenu()->getNbEntries(), 16);
+        char entry[256] = {};
+        ASSERT_TRUE(page->getChannelMenu()->getEntry(0, entry));
+        EXPECT_EQ(std::string(entry), "Channel:  1");
+        ASSERT_TRUE(page->getChannelMenu()->getEntry(15, entry));
+        EXPECT_EQ(std::string(entry), "Channel: 16");
+        EXPECT_EQ(std::string(page->getInstrumentLabel()->getLabel()), "0 Acoustic Grand Piano");
+        EXPECT_EQ(page->getMessageImage(), 124 + 2); // the host takes MIDI but did not ask
+        const std::string name = effect().copyOutputFileName();
+        const std::string shown = page->getFileNameLabel()->getLabel();
+        EXPECT_LE(shown.size(), 36u);
+        EXPECT_EQ(shown.substr(shown.size() - 8), name.substr(name.size() - 8));
+    }
+
+    TEST_F(COptionsFrameTest, ClickingTheSwitchesSwitchTheOutputs)
+    {
+        clickOn(page->getHostOutButton());
+        EXPECT_EQ(automationsOf(91), std::vector<float> { 0.0f });
+        EXPECT_EQ(effect().getParameter(91), 0.0f);
+        EXPECT_EQ(page->getHostOutButton()->getValue(), 0.0f);
+
+        clickOn(page->getFileOutButton());
+        EXPECT_EQ(automationsOf(94), std::vector<float> { 1.0f });
+        EXPECT_TRUE(effect().isFileOutEnabled());
+        clickOn(page->getFileOutButton());
+        EXPECT_FALSE(effect().isFileOutEnabled());
+        EXPECT_TRUE(messages.empty()); // nothing recorded: nothing written, no error
+    }
+
+    TEST_F(COptionsFrameTest, InstrumentSliderNamesTheInstrument)
+    {
+        struct Case {
+            float value;
+            const char* name;
+        };
+        const Case cases[] = { { 0.0f, "0 Acoustic Grand Piano" }, { 1.0f, "127 Gunshot" },
+            { 0.5f, "63 Synth Brass 2" }, { 5.0f, "127 Gunshot" },
+            { -2.0f, "0 Acoustic Grand Piano" },
+            { std::numeric_limits<float>::quiet_NaN(), "0 Acoustic Grand Piano" } };
+        for (const Case& c : cases) {
+            effect().setParameter(87, c.value);
+            idle(1);
+            EXPECT_EQ(std::string(page->getInstrumentLabel()->getLabel()), c.name) << c.value;
+        }
+        // Dragging the slider to its right end reports 1.0 and names the last instrument.
+        CSlider* slider = page->getInstrumentSlider();
+        CRect r = slider->getViewSize();
+        r.offset(window()->getPageRect().left, window()->getPageRect().top);
+        effect().setParameter(87, 0.0f);
+        idle(1);
+        drag({ r.left + 12, (r.top + r.bottom) / 2 }, { { r.right + 40, (r.top + r.bottom) / 2 } });
+        ASSERT_FALSE(automationsOf(87).empty());
+        EXPECT_EQ(automationsOf(87).back(), 1.0f);
+        EXPECT_EQ(std::string(page->getInstrumentLabel()->getLabel()), "127 Gunshot");
+    }
+
+    TEST_F(COptionsFrameTest, MenusIgnoreValuesTheyDoNotList)
+    {
+        effect().setParameter(90, 3.0f);
+        idle(1);
+        EXPECT_EQ(page->getChannelMenu()->getCurrent(), 3);
+        for (float bad : { 16.0f, -1.0f, 1e9f, 1e30f, -std::numeric_limits<float>::infinity(),
+                 std::numeric_limits<float>::quiet_NaN() }) {
+            page->setParameter(90, bad);
+            EXPECT_EQ(page->getChannelMenu()->getCurrent(), 3) << bad;
+            page->setParameter(88, bad);
+        }
+        idle(2);
+    }
+
+    TEST_F(COptionsFrameTest, ChoosingAChannelFromItsMenu)
+    {
+        CRect r = page->getChannelMenu()->getViewSize();
+        r.offset(window()->getPageRect().left, window()->getPageRect().top);
+        // The menu opens under the control, one row of 18 pixels per entry: the fourth is
+        // channel 4.
+        const long entryY = r.bottom + 1 + 3 * 18 + 9;
+        EXPECT_EQ(xdotool({ "mousemove", std::to_string(r.left + 20),
+                      std::to_string((r.top + r.bottom) / 2), "click", "1", "sleep", "0.5",
+                      "mousemove", std::to_string(r.left + 20), std::to_string(entryY), "sleep",
+                      "0.2", "click", "1" }),
+            0);
+        EXPECT_EQ(page->getChannelMenu()->getCurrent(), 3);
+        EXPECT_EQ(automationsOf(COptionsFrame::kChannelTag), std::vector<float> { 3.0f });
+        EXPECT_EQ(effect().getParameter(COptionsFrame::kChannelTag), 3.0f);
+    }
+
+    TEST_F(COptionsFrameTest, ADeviceThatCannotOpenSwitchesTheButtonBackAndSaysWhy)
+    {
+        // No JACK server runs for this test (JACK_DEFAULT_SERVER names none).
+        ::setenv("JACK_DEFAULT_SERVER", "tavi-editor-test-no-such-server", 1);
+        clickOn(page->getMidiOutButton());
+        idle(3);
+        EXPECT_EQ(page->getMidiOutButton()->getValue(), 0.0f);
+        EXPECT_FALSE(effect().isDeviceOutEnabled());
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind(
+                      "Error opening MIDI device. It might be already open by the host.", 0),
+            0u)
+            << messages[0];
+    }
+
+} // namespace
+} // namespace tavi::test
