@@ -1,15 +1,23 @@
-// Pieces shared by the real-time-factor benchmarks: the test signal and a reporter that
-// collects each benchmark's "realtime" counter so a summary can print them side by side.
+// Pieces shared by the benchmarks: the test signals, a temporary WAV file of synthesized
+// music for the conversion benchmarks, and a reporter that collects each benchmark's
+// "realtime" counter so a summary can print them side by side.
 
 #pragma once
 
+#include "host/AudioFile.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <numbers>
+#include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace tavi::bench {
@@ -33,6 +41,64 @@ inline std::vector<double> ChordOverNoise(int rate)
     }
     return samples;
 }
+
+// A piece in 4/4 at 120 bpm: a chord of three tones changes every bar, and a melody of
+// eighth and quarter notes plays above it. Each tone has the given number of harmonics and a
+// short fade; the seed chooses the melody.
+inline std::vector<float> SynthesizedMusic(
+    double seconds, int rate, std::uint32_t seed, int harmonics)
+{
+    std::vector<float> audio(static_cast<std::size_t>(seconds * rate), 0.0f);
+    std::mt19937 random(seed);
+    auto addTone = [&](int key, double start, double length, double amplitude) {
+        const double hz = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+        const auto first = static_cast<std::size_t>(start * rate);
+        const auto count = static_cast<std::size_t>(length * rate);
+        const double fade = 0.01 * rate;
+        for (std::size_t i = 0; i < count && first + i < audio.size(); ++i) {
+            const double t = static_cast<double>(i) / rate;
+            const double envelope = std::min({ 1.0, i / fade, (count - i) / fade });
+            double v = 0;
+            for (int h = 1; h <= harmonics; ++h)
+                v += std::sin(2 * M_PI * hz * h * t) / (h * h);
+            audio[first + i] += static_cast<float>(amplitude * envelope * v);
+        }
+    };
+    const int chords[][3] = { { 48, 52, 55 }, { 53, 57, 60 }, { 55, 59, 62 }, { 45, 48, 52 } };
+    const int scale[] = { 60, 62, 64, 65, 67, 69, 71, 72, 74, 76 };
+    const double bar = 2.0;
+    for (int b = 0; b * bar < seconds; ++b) {
+        const auto& chord = chords[b % 4];
+        for (int key : chord)
+            addTone(key, b * bar, bar * 0.95, 0.08);
+        for (double t = 0; t < bar;) {
+            const double length = random() % 2 ? 0.25 : 0.5;
+            addTone(scale[random() % 10], b * bar + t, length * 0.9, 0.2);
+            t += length;
+        }
+    }
+    return audio;
+}
+
+// Audio written once to a WAV file in $TMPDIR (or /tmp) whose name carries the process id;
+// the file is removed again when the object goes.
+struct TemporaryWav {
+    std::string path;
+    double seconds = 0;
+
+    TemporaryWav(const std::string& prefix, const std::vector<float>& audio, int rate)
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        path = std::string(tmp ? tmp : "/tmp") + "/" + prefix + std::to_string(::getpid()) + ".wav";
+        AudioFileWriter writer(path, rate);
+        writer.write(audio.data(), static_cast<int>(audio.size()));
+        writer.commit();
+        seconds = static_cast<double>(audio.size()) / rate;
+    }
+    ~TemporaryWav() { std::filesystem::remove(path); }
+    TemporaryWav(const TemporaryWav&) = delete;
+    TemporaryWav& operator=(const TemporaryWav&) = delete;
+};
 
 // Keeps the "realtime" counter of every benchmark by name; with --benchmark_repetitions the
 // median stands for the benchmark.

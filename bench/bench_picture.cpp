@@ -10,8 +10,8 @@
 // and with the picture (frames collected, picture drawn and written as PNG), alternately; the
 // summary compares the fastest run of each in CPU time of the thread.
 
+#include "bench/BenchSupport.h"
 #include "editor/CVolumeForm.h"
-#include "host/AudioFile.h"
 #include "host/AudioToMidi.h"
 #include "host/CommandLine.h"
 #include "host/PluginLevelPicture.h"
@@ -22,15 +22,12 @@
 #include <algorithm>
 
 #include <X11/Xlib.h>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -73,61 +70,13 @@ void BM_LevelColumn(benchmark::State& state)
 }
 BENCHMARK(BM_LevelColumn)->Unit(benchmark::kMicrosecond);
 
-// Ten minutes in 4/4 at 120 bpm: a chord of three tones each bar, a melody of eighths and
-// quarters above it; tones with harmonics and short fades.
-std::vector<float> music(double seconds)
-{
-    std::vector<float> audio(static_cast<std::size_t>(seconds * kRate), 0.0f);
-    std::mt19937 random(1212);
-    auto tone = [&](int key, double start, double length, double amplitude) {
-        const double hz = 440.0 * std::pow(2.0, (key - 69) / 12.0);
-        const auto first = static_cast<std::size_t>(start * kRate);
-        const auto count = static_cast<std::size_t>(length * kRate);
-        const double fade = 0.01 * kRate;
-        for (std::size_t i = 0; i < count && first + i < audio.size(); ++i) {
-            const double envelope
-                = std::min({ 1.0, i / fade, (static_cast<double>(count) - i) / fade });
-            const double t = static_cast<double>(i) / kRate;
-            double v = 0;
-            for (int h = 1; h <= 3; ++h)
-                v += std::sin(2 * M_PI * hz * h * t) / (h * h);
-            audio[first + i] += static_cast<float>(amplitude * envelope * v);
-        }
-    };
-    const int chords[][3] = { { 48, 52, 55 }, { 53, 57, 60 }, { 55, 59, 62 }, { 45, 48, 52 } };
-    const int scale[] = { 60, 62, 64, 65, 67, 69, 71, 72, 74, 76 };
-    for (int bar = 0; bar * 2.0 < seconds; ++bar) {
-        for (int key : chords[bar % 4])
-            tone(key, bar * 2.0, 1.9, 0.08);
-        for (double t = 0; t < 2.0;) {
-            const double length = random() % 2 ? 0.25 : 0.5;
-            tone(scale[random() % 10], bar * 2.0 + t, length * 0.9, 0.2);
-            t += length;
-        }
-    }
-    return audio;
-}
+using Material = tavi::bench::TemporaryWav;
 
-struct Material {
-    std::string path;
-    double seconds = 0;
-    Material()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        path = std::string(tmp ? tmp : "/tmp") + "/tavi-bench-picture-" + std::to_string(::getpid())
-            + ".wav";
-        const std::vector<float> audio = music(600);
-        AudioFileWriter writer(path, kRate);
-        writer.write(audio.data(), static_cast<int>(audio.size()));
-        writer.commit();
-        seconds = static_cast<double>(audio.size()) / kRate;
-    }
-    ~Material() { std::filesystem::remove(path); }
-};
-
+// Ten minutes of music with three harmonics to each tone.
 const Material& material()
 {
-    static const Material m;
+    static const Material m(
+        "tavi-bench-picture-", tavi::bench::SynthesizedMusic(600, kRate, 1212, 3), kRate);
     return m;
 }
 
