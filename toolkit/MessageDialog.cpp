@@ -2,6 +2,7 @@
 
 #include "toolkit/CDrawContext.h"
 #include "toolkit/CFrameWindow.h"
+#include "toolkit/DialogWindow.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -66,17 +67,8 @@ bool runMessageDialog(const std::string& title, const std::string& message)
     const std::vector<std::string> lines = wrap(message);
     const int height = 44 + static_cast<int>(lines.size()) * kLineHeight + 44;
     const CRect okRect(kWidth - 92, height - 36, kWidth - 12, height - 12);
-    const int screen = DefaultScreen(display);
-    XSetWindowAttributes attributes {};
-    attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask;
-    const Window window = XCreateWindow(display, RootWindow(display, screen),
-        (DisplayWidth(display, screen) - kWidth) / 2, (DisplayHeight(display, screen) - height) / 2,
-        kWidth, static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-        CWEventMask, &attributes);
-    XStoreName(display, window, title.c_str());
-    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(display, window, &deleteWindow, 1);
-    XMapRaised(display, window);
+    Atom deleteWindow = None;
+    const Window window = openDialogWindow(display, kWidth, height, title, deleteWindow);
     GC gc = XCreateGC(display, window, 0, nullptr);
 
     auto paint = [&] {

@@ -2,6 +2,7 @@
 
 #include "toolkit/CDrawContext.h"
 #include "toolkit/CFrameWindow.h"
+#include "toolkit/DialogWindow.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -67,17 +68,8 @@ bool runPathDialog(const std::string& title, const std::string& initial, std::st
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;
-    const int screen = DefaultScreen(display);
-    XSetWindowAttributes attributes {};
-    attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask;
-    const Window window = XCreateWindow(display, RootWindow(display, screen),
-        (DisplayWidth(display, screen) - kWidth) / 2,
-        (DisplayHeight(display, screen) - kHeight) / 2, kWidth, kHeight, 0, CopyFromParent,
-        InputOutput, CopyFromParent, CWEventMask, &attributes);
-    XStoreName(display, window, title.c_str());
-    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(display, window, &deleteWindow, 1);
-    XMapRaised(display, window);
+    Atom deleteWindow = None;
+    const Window window = openDialogWindow(display, kWidth, kHeight, title, deleteWindow);
 
     std::string text = initial;
     bool confirmed = false;
