@@ -13,6 +13,22 @@ using namespace EditorImages;
 
 namespace {
 
+    // Fills the current path with a light-to-shade ramp from (x0, y0) to (x1, y1) and outlines
+    // it in ink: the body of a handle or of a released button.
+    void raised(
+        cairo_t* cr, double x0, double y0, double x1, double y1, const Rgb& light, const Rgb& shade)
+    {
+        cairo_pattern_t* body = cairo_pattern_create_linear(x0, y0, x1, y1);
+        cairo_pattern_add_color_stop_rgb(body, 0, light.r, light.g, light.b);
+        cairo_pattern_add_color_stop_rgb(body, 1, shade.r, shade.g, shade.b);
+        cairo_set_source(cr, body);
+        cairo_fill_preserve(cr);
+        cairo_pattern_destroy(body);
+        setColor(cr, kInk);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    }
+
     // A vertical track: a dark groove where the handle's centre travels and ticks at tenths.
     void verticalTrack(cairo_t* cr)
     {
@@ -65,16 +81,8 @@ namespace {
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         roundedRect(cr, 0.5, 0.5, w - 1, h - 1, 3);
-        cairo_pattern_t* body
-            = cairo_pattern_create_linear(0, 0, vertical ? 0 : w, vertical ? h : 0);
-        cairo_pattern_add_color_stop_rgb(body, 0, 0.97, 0.98, 0.99);
-        cairo_pattern_add_color_stop_rgb(body, 1, 0.72, 0.80, 0.88);
-        cairo_set_source(cr, body);
-        cairo_fill_preserve(cr);
-        cairo_pattern_destroy(body);
-        setColor(cr, kInk);
-        cairo_set_line_width(cr, 1);
-        cairo_stroke(cr);
+        raised(cr, 0, 0, vertical ? 0 : w, vertical ? h : 0, Rgb { 0.97, 0.98, 0.99 },
+            Rgb { 0.72, 0.80, 0.88 });
         setColor(cr, kOrangeDeep);
         if (vertical)
             cairo_rectangle(cr, 4, std::floor(h / 2) - 1, w - 8, 2);
@@ -141,15 +149,7 @@ namespace {
             cairo_fill(cr);
             roundedRect(cr, 0.5, top + 0.5, w - 1, h - 1, 4);
             if (state == 0) {
-                cairo_pattern_t* body = cairo_pattern_create_linear(0, top, 0, top + h);
-                cairo_pattern_add_color_stop_rgb(body, 0, 0.98, 0.99, 1.0);
-                cairo_pattern_add_color_stop_rgb(body, 1, 0.85, 0.90, 0.95);
-                cairo_set_source(cr, body);
-                cairo_fill_preserve(cr);
-                cairo_pattern_destroy(body);
-                setColor(cr, kInk);
-                cairo_set_line_width(cr, 1);
-                cairo_stroke(cr);
+                raised(cr, 0, top, 0, top + h, Rgb { 0.98, 0.99, 1.0 }, Rgb { 0.85, 0.90, 0.95 });
                 text(cr, label, 0, top, w, h - 1, 11, true, kInk);
             } else {
                 setColor(cr, kInk);
