@@ -8,6 +8,7 @@
 #include "tests/core/FakeHostFixture.h"
 #include "tests/routing/RecordingFileFixture.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/QuietHost.h"
 
 #include <gtest/gtest.h>
 
@@ -261,15 +262,6 @@ TEST_F(FinishedEffect, DigitalSilenceKeepsItsLengthInTheRecording)
     EXPECT_NEAR(together, 0.5037, 0.05);
     EXPECT_NEAR(distance(2.0, 300) - together, 2.0, 0.009); // MIDI ticks are 1/240 s
     EXPECT_NEAR(distance(2.0, 512) - together, 2.0, 0.009);
-}
-
-// A host that answers only the sample rate and records nothing, so that allocations counted on
-// the audio thread are the plug-in's own.
-VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    if (opcode == audioMasterVersion)
-        return 2400;
-    return opcode == audioMasterGetSampleRate ? kRate : 0;
 }
 
 TEST_F(FinishedEffect, ThreeWholeSecondsOfSilenceCloseTheOutputsOnce)

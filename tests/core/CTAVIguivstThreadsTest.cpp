@@ -6,6 +6,7 @@
 #include "routing/TRecordingWriter.h"
 #include "tests/core/FakeHostFixture.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/QuietHost.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRate = 44100;
-
-// Answers only the sample rate and records nothing: safe from any thread, allocates nothing.
-VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    if (opcode == audioMasterVersion)
-        return 2400;
-    return opcode == audioMasterGetSampleRate ? kRate : 0;
-}
 
 class TFakeDeviceOut : public TmtNoteOut {
 public:

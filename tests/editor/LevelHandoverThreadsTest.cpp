@@ -3,6 +3,7 @@
 
 #include "core/CTAVIguivstEx.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/QuietHost.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,6 @@
 namespace {
 
 constexpr int kRate = 44100;
-
-VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    if (opcode == audioMasterVersion)
-        return 2400;
-    return opcode == audioMasterGetSampleRate ? kRate : 0;
-}
 
 TEST(LevelHandover, EditorReadsLevelsWhileAudioRunsWithoutAllocation)
 {
