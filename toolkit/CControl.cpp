@@ -37,6 +37,15 @@ void CControl::setBackground(CBitmap* background)
     setDirty(true);
 }
 
+long CControl::pressedButtons(CDrawContext* context, long buttons, long wanted) const
+{
+    if (!mouseEnabled)
+        return 0;
+    if (buttons == -1)
+        buttons = context->getMouseButtons();
+    return (buttons & wanted) ? buttons : 0;
+}
+
 bool CControl::isDirty() const
 {
     return dirty || value != oldValue;

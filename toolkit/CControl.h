@@ -56,6 +56,9 @@ public:
 protected:
     // Tells the listener (if any) about a change.
     void notifyListener(CDrawContext* context);
+    // The buttons of a mouse press (buttons -1: asks the context), or 0 when the control takes
+    // no mouse or none of the wanted buttons is down. Called on the editor's thread.
+    long pressedButtons(CDrawContext* context, long buttons, long wanted = kLButton) const;
 
     CControlListener* listener;
     long tag;

@@ -27,11 +27,8 @@ void CKickButton::draw(CDrawContext* context)
 
 void CKickButton::mouse(CDrawContext* context, CPoint& where, long buttons)
 {
-    if (!mouseEnabled)
-        return;
-    if (buttons == -1)
-        buttons = context->getMouseButtons();
-    if (!(buttons & kLButton))
+    buttons = pressedButtons(context, buttons);
+    if (!buttons)
         return;
 
     if (buttons != kLButton) {

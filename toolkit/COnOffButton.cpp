@@ -21,11 +21,8 @@ void COnOffButton::draw(CDrawContext* context)
 
 void COnOffButton::mouse(CDrawContext* context, CPoint& /*where*/, long buttons)
 {
-    if (!mouseEnabled)
-        return;
-    if (buttons == -1)
-        buttons = context->getMouseButtons();
-    if (!(buttons & kLButton))
+    buttons = pressedButtons(context, buttons);
+    if (!buttons)
         return;
     value = value == 0.0f ? 1.0f : 0.0f;
     setDirty(true);

@@ -187,11 +187,7 @@ void COptionMenu::draw(CDrawContext* context)
 
 void COptionMenu::mouse(CDrawContext* context, CPoint& /*where*/, long buttons)
 {
-    if (!mouseEnabled)
-        return;
-    if (buttons == -1)
-        buttons = context->getMouseButtons();
-    if (!(buttons & (kLButton | kMButton)))
+    if (!pressedButtons(context, buttons, kLButton | kMButton))
         return;
     if (parentFrame)
         parentFrame->setEditView(this);

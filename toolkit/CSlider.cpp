@@ -141,11 +141,8 @@ void CSlider::changeValue(CDrawContext* context, float newValue)
 
 void CSlider::mouse(CDrawContext* context, CPoint& where, long buttons)
 {
-    if (!mouseEnabled)
-        return;
-    if (buttons == -1)
-        buttons = context->getMouseButtons();
-    if (!(buttons & kLButton))
+    buttons = pressedButtons(context, buttons);
+    if (!buttons)
         return;
     if (buttons == (kLButton | kApple)) {
         changeValue(context, defaultValue);
