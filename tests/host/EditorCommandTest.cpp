@@ -39,8 +39,11 @@ namespace {
         XvfbServer server;
         ScratchFolder folder;
         const std::string shot = (folder / "shot.png").string();
+        // What another maker's plug-in and its libraries leave allocated at exit is not ours
+        // to answer for in a leak-checking build.
         ProgramRun run = runTavi(
-            { "editor", exampleAudio(), "--plugin", kThirdPartyEditor, "--screenshot", shot });
+            { "editor", exampleAudio(), "--plugin", kThirdPartyEditor, "--screenshot", shot },
+            { "ASAN_OPTIONS=detect_leaks=0" });
         ASSERT_EQ(run.exitStatus, 0) << run.err;
         EXPECT_NE(run.out.find("Screenshot written: " + shot), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("Streamed "), std::string::npos) << run.out;
