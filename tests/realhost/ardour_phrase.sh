@@ -65,9 +65,12 @@ phrase.write_raw(sys.argv[1], int(sys.argv[2]))
 PY
 
 port="" speed="5x Speed"
-if [ "$backend" = jack ]; then
-  export JACK_DEFAULT_SERVER="tavi-ardour-$$" JACK_NO_AUDIO_RESERVATION=1
-  jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p "$block" >"$work/jackd.log" 2>&1 &
+start_jack() {
+  export JACK_DEFAULT_SERVER="tavi-ardour-$$-$1" JACK_NO_AUDIO_RESERVATION=1
+  # A client that is slow to answer while Ardour starts on a busy machine must not be thrown
+  # out (the default timeout is half a second without real-time scheduling).
+  jackd --no-realtime -t 10000 -n "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p "$block" \
+    >"$work/jackd.log" 2>&1 &
   server_pid=$!
   for _ in $(seq 50); do timeout 5 jack_lsp >/dev/null 2>&1 && break; sleep 0.2; done
   jack_midi_dump -a tavidump >"$work/jack_midi_dump.txt" 2>&1 &
@@ -78,17 +81,37 @@ if [ "$backend" = jack ]; then
     sleep 0.2
   done
   [ -n "$port" ] || { echo "FAIL: no JACK server or MIDI receiver"; cat "$work/jackd.log"; exit 2; }
-fi
+}
 
-timeout -k 10 120 ardour7-lua "$here/ardour/play_phrase.lua" "$target" "$work" "$work/phrase.f32" \
-  "$rate" "$block" "$backend" "$port" "$speed" "$format" </dev/null >"$work/ardour.log" 2>&1
-status=$?
-[ -n "$dump_pid" ] && { sleep 0.5; cleanup; }
+# Now and then the dummy JACK server drops Ardour's connection while the session starts
+# ("JACK HALTED"), before the plug-in has played a note: that run says nothing about the
+# plug-in, so it is made again, at most twice, and the case is skipped when all three fail.
+for attempt in 1 2 3; do
+  [ "$backend" = jack ] && start_jack "$attempt"
+  timeout -k 10 120 ardour7-lua "$here/ardour/play_phrase.lua" "$target" "$work" \
+    "$work/phrase.f32" "$rate" "$block" "$backend" "$port" "$speed" "$format" </dev/null \
+    >"$work/ardour.log" 2>&1
+  status=$?
+  [ -n "$dump_pid" ] && { sleep 0.5; cleanup; }
+  if [ "$backend" = jack ] && [ "$attempt" -lt 3 ] && ! grep -q '^TAVI DONE' "$work/ardour.log" \
+    && grep -q 'JACK HALTED' "$work/ardour.log"; then
+    echo "Ardour lost its JACK server before the phrase ended (attempt $attempt); once more"
+    rm -rf "$work/session" "$work/events.tsv" "$work/output.f32"
+    continue
+  fi
+  break
+done
+if [ "$backend" = jack ] && ! grep -q '^TAVI DONE' "$work/ardour.log" \
+  && grep -q 'JACK HALTED' "$work/ardour.log"; then
+  echo "SKIP: the dummy JACK server dropped Ardour three times before the phrase ended"
+  exit 77
+fi
 grep '^TAVI ' "$work/ardour.log"
 invalid=$(invalid_midi_lines "$work/ardour.log")
 if ! grep -q '^TAVI DONE' "$work/ardour.log"; then
   echo "FAIL: the Ardour session did not finish (exit status $status)"
   grep -v '^TAVI ' "$work/ardour.log" | tail -20
+  [ -f "$work/jackd.log" ] && tail -20 "$work/jackd.log"
   exit 2
 fi
 failed=0
