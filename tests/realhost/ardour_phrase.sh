@@ -12,7 +12,8 @@
 # jack_midi_dump, which must see the notes too.
 #
 # Exit status: 0 passed, 1 a check failed, 2 Ardour did not load or run the plug-in,
-# 77 Ardour or another tool is not installed (the test is skipped).
+# 77 Ardour or another tool is not installed, or the dummy JACK server kept dropping Ardour
+# (the test is skipped).
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
