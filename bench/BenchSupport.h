@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <numbers>
@@ -99,6 +100,15 @@ struct TemporaryWav {
     TemporaryWav(const TemporaryWav&) = delete;
     TemporaryWav& operator=(const TemporaryWav&) = delete;
 };
+
+// CPU time of the calling thread in seconds: other work on the machine counts only through
+// the caches it shares.
+inline double ThreadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // Keeps the "realtime" counter of every benchmark by name; with --benchmark_repetitions the
 // median stands for the benchmark.

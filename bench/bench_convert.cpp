@@ -3,11 +3,16 @@
 // the MIDI file. Material: 10 minutes of synthesized music (a melody over changing chords,
 // tones with harmonics), written once to a temporary WAV file.
 //
-// BM_ConvertTenMinutesCleanedUp adds the clean-up stage that tavi convert runs by default;
-// the ratio of the two times is the clean-up's cost.
+// BM_ConvertTenMinutes: the plain conversion (tavi convert --raw). The counter "x_realtime"
+// is seconds of audio converted per second of CPU time on the benchmark's thread (everything
+// runs on that one thread).
 //
-// The counter "x_realtime" is seconds of audio converted per second of CPU time on the
-// benchmark's thread (everything runs on that one thread).
+// BM_CleanupCost: what the clean-up that tavi convert runs by default adds. Each iteration
+// converts the file plainly, with the whole clean-up (the normalizing pass that reads the file
+// for its peak, the levels the plug-in hands over every frame, the rules), and with the
+// clean-up but no normalizing, one after the other so that all three see the same machine;
+// the fastest run of each, in CPU time of the thread, stands for it. The summary prints the
+// clean-up's share of the plain conversion's time.
 
 #include "bench/BenchSupport.h"
 #include "host/AudioToMidi.h"
@@ -16,8 +21,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,13 +42,19 @@ const Material& material()
     return m;
 }
 
+AudioToMidiSettings settingsFor(int blockSize)
+{
+    AudioToMidiSettings settings;
+    settings.pluginPath = defaultPluginPath();
+    settings.blockSize = blockSize;
+    return settings;
+}
+
 void BM_ConvertTenMinutes(benchmark::State& state)
 {
     const Material& m = material();
     const std::string midi = m.path + ".mid";
-    AudioToMidiSettings settings;
-    settings.pluginPath = defaultPluginPath();
-    settings.blockSize = static_cast<int>(state.range(0));
+    const AudioToMidiSettings settings = settingsFor(static_cast<int>(state.range(0)));
     std::size_t notes = 0;
     for (auto _ : state) {
         const AudioToMidiResult result = convertAudioToNotes(m.path, settings);
@@ -55,36 +68,64 @@ void BM_ConvertTenMinutes(benchmark::State& state)
 }
 BENCHMARK(BM_ConvertTenMinutes)->Arg(512)->Arg(4096)->Unit(benchmark::kSecond)->Iterations(2);
 
-// The same with the clean-up of tavi convert: the levels the plug-in hands over every frame
-// and the rules, with (second argument 1, as tavi convert runs by default) or without the
-// pass over the file that finds its peak for normalizing.
-void BM_ConvertTenMinutesCleanedUp(benchmark::State& state)
+// The fastest CPU time of each way, per block size: "plain", "cleanup", "no-normalize".
+std::map<int, std::map<std::string, double>>& fastest()
+{
+    static std::map<int, std::map<std::string, double>> times;
+    return times;
+}
+
+// One conversion, MIDI file written; answers its CPU time.
+double convertOnce(const Material& m, int blockSize, const ConvertCleanup& cleanup)
+{
+    const std::string midi = m.path + ".mid";
+    const double start = tavi::bench::ThreadSeconds();
+    const AudioToMidiResult result = convertWithCleanup(m.path, settingsFor(blockSize), cleanup);
+    writeNotesMidiFile(midi, result);
+    const double seconds = tavi::bench::ThreadSeconds() - start;
+    benchmark::DoNotOptimize(result.notes.size());
+    std::filesystem::remove(midi);
+    return seconds;
+}
+
+void BM_CleanupCost(benchmark::State& state)
 {
     const Material& m = material();
-    const std::string midi = m.path + ".mid";
-    AudioToMidiSettings settings;
-    settings.pluginPath = defaultPluginPath();
-    settings.blockSize = static_cast<int>(state.range(0));
-    ConvertCleanup cleanup;
-    cleanup.normalize = state.range(1) != 0;
-    std::size_t notes = 0;
+    const int blockSize = static_cast<int>(state.range(0));
+    ConvertCleanup plain;
+    plain.on = false;
+    const ConvertCleanup cleanup;
+    ConvertCleanup noNormalize;
+    noNormalize.normalize = false;
+    std::map<std::string, double>& times = fastest()[blockSize];
+    times = { { "plain", 1e9 }, { "cleanup", 1e9 }, { "no-normalize", 1e9 } };
     for (auto _ : state) {
-        const AudioToMidiResult result = convertWithCleanup(m.path, settings, cleanup);
-        writeNotesMidiFile(midi, result);
-        notes = result.notes.size();
+        times["plain"] = std::min(times["plain"], convertOnce(m, blockSize, plain));
+        times["cleanup"] = std::min(times["cleanup"], convertOnce(m, blockSize, cleanup));
+        times["no-normalize"]
+            = std::min(times["no-normalize"], convertOnce(m, blockSize, noNormalize));
     }
-    std::filesystem::remove(midi);
-    state.counters["x_realtime"]
-        = benchmark::Counter(m.seconds, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["notes"] = static_cast<double>(notes);
+    state.counters["plain_s"] = times["plain"];
+    state.counters["cleanup_s"] = times["cleanup"];
+    state.counters["cleanup_share_percent"] = 100.0 * (times["cleanup"] / times["plain"] - 1.0);
 }
-BENCHMARK(BM_ConvertTenMinutesCleanedUp)
-    ->Args({ 512, 1 })
-    ->Args({ 4096, 1 })
-    ->Args({ 512, 0 })
-    ->Unit(benchmark::kSecond)
-    ->Iterations(2);
+BENCHMARK(BM_CleanupCost)->Arg(512)->Arg(4096)->Unit(benchmark::kSecond)->Iterations(8);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const auto& [blockSize, times] : fastest()) {
+        const double plain = times.at("plain");
+        std::printf("\nAt %d-sample blocks the clean-up costs %.1f%% of the conversion's CPU time "
+                    "(%.3f s against %.3f s); without the normalizing pass %.1f%% (%.3f s)\n",
+            blockSize, 100.0 * (times.at("cleanup") / plain - 1.0), times.at("cleanup"), plain,
+            100.0 * (times.at("no-normalize") / plain - 1.0), times.at("no-normalize"));
+    }
+    return 0;
+}

@@ -24,7 +24,6 @@
 #include <X11/Xlib.h>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -80,13 +79,6 @@ const Material& material()
     return m;
 }
 
-double threadSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
-}
-
 std::map<std::string, double>& secondsPerRun()
 {
     static std::map<std::string, double> times;
@@ -104,11 +96,11 @@ double convertOnce(const Material& m, bool picture)
         settings.picturePath = png;
     // CPU time of this thread (everything runs on it): other work on the machine counts
     // only through the caches it shares.
-    const double start = threadSeconds();
+    const double start = tavi::bench::ThreadSeconds();
     const AudioToMidiResult result = convertAudioToNotes(m.path, settings);
     if (result.picture)
         writeLevelPicture(png, *result.picture);
-    const double seconds = threadSeconds() - start;
+    const double seconds = tavi::bench::ThreadSeconds() - start;
     benchmark::DoNotOptimize(result.notes.size());
     std::filesystem::remove(png);
     return seconds;

@@ -1,11 +1,13 @@
 #include "host/AudioFile.h"
 
 #include "host/HostError.h"
+#include "host/SamplePeak.h"
 #include "notes/OutputTarget.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,8 +70,7 @@ std::string truncationNote(const std::string& log)
             const unsigned long long length = std::strtoull(announced.c_str(), nullptr, 10);
             if (length == 0 || length >= 0xFFFFFF00ULL)
                 return "";
-            return "the header announces" + announced + "bytes of audio, the file holds "
-                + actual;
+            return "the header announces" + announced + "bytes of audio, the file holds " + actual;
         }
         start = end + 1;
     }
@@ -78,9 +79,10 @@ std::string truncationNote(const std::string& log)
 
 } // namespace
 
-AudioFileReader::AudioFileReader(const std::string& path) : path_(path)
+AudioFileReader::AudioFileReader(const std::string& path)
+    : path_(path)
 {
-    struct stat status {};
+    struct stat status { };
     if (::stat(path.c_str(), &status) != 0)
         throw HostError(path + ": cannot open: " + std::strerror(errno));
     if (S_ISDIR(status.st_mode))
@@ -132,11 +134,13 @@ int AudioFileReader::read(float* mono, int n)
     if (got < 0 || sf_error(file_) != SF_ERR_NO_ERROR)
         throw HostError(path_ + ": cannot read audio: " + sf_strerror(file_));
     if (got < n && framesRead_ + got < frames_) {
-        throw HostError(path_ + ": truncated: the header announces "
-            + std::to_string(frames_) + " frames but the data ends after "
-            + std::to_string(framesRead_ + got));
+        throw HostError(path_ + ": truncated: the header announces " + std::to_string(frames_)
+            + " frames but the data ends after " + std::to_string(framesRead_ + got));
     }
     framesRead_ += got;
+    if (trackPeak_)
+        peak_ = std::max(peak_,
+            largestMagnitude(interleaved_.data(), static_cast<std::size_t>(got) * channels_));
     if (channels_ == 1) {
         std::copy_n(interleaved_.data(), got, mono);
     } else {
@@ -149,6 +153,76 @@ int AudioFileReader::read(float* mono, int n)
         }
     }
     return static_cast<int>(got);
+}
+
+float AudioFileReader::peakOfRest()
+{
+    const int subtype = format_ & SF_FORMAT_SUBMASK;
+    const bool shorts
+        = subtype == SF_FORMAT_PCM_S8 || subtype == SF_FORMAT_PCM_U8 || subtype == SF_FORMAT_PCM_16;
+    const auto size = static_cast<sf_count_t>(65536) * channels_;
+    sf_count_t got = 0;
+    float peak = 0.0f;
+    if (shorts) {
+        std::vector<short> block(static_cast<std::size_t>(size));
+        int largest = 0;
+        while ((got = sf_read_short(file_, block.data(), size)) > 0)
+            for (sf_count_t i = 0; i < got; ++i)
+                largest = std::max(
+                    largest, std::abs(static_cast<int>(block[static_cast<std::size_t>(i)])));
+        peak = static_cast<float>(largest / 32768.0);
+    } else {
+        std::vector<float> block(static_cast<std::size_t>(size));
+        while ((got = sf_read_float(file_, block.data(), size)) > 0)
+            peak = std::max(peak, largestMagnitude(block.data(), static_cast<std::size_t>(got)));
+    }
+    if (got < 0 || sf_error(file_) != SF_ERR_NO_ERROR)
+        throw HostError(path_ + ": cannot read audio: " + sf_strerror(file_));
+    framesRead_ = frames_;
+    return peak;
+}
+
+void AudioFileReader::seek(std::int64_t frame)
+{
+    if (frame == framesRead_)
+        return;
+    if (sf_seek(file_, frame, SEEK_SET) != frame)
+        throw HostError(path_ + ": cannot read audio: cannot seek to sample "
+            + std::to_string(frame) + ": " + sf_strerror(file_));
+    framesRead_ = frame;
+}
+
+bool AudioFileReader::compressed() const
+{
+    const int major = format_ & SF_FORMAT_TYPEMASK;
+    if (major == SF_FORMAT_FLAC || major == SF_FORMAT_OGG)
+        return true;
+    switch (format_ & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+        return false;
+    default:
+        return true;
+    }
+}
+
+double AudioFileReader::headerPeak() const
+{
+    const int subtype = format_ & SF_FORMAT_SUBMASK;
+    if (subtype != SF_FORMAT_FLOAT && subtype != SF_FORMAT_DOUBLE)
+        return 0.0;
+    double peak = 0.0;
+    if (sf_command(file_, SFC_GET_SIGNAL_MAX, &peak, sizeof peak) != SF_TRUE || !std::isfinite(peak)
+        || peak < 0.0)
+        return 0.0;
+    return peak;
 }
 
 std::vector<float> AudioFileReader::readAll()

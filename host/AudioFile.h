@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,27 @@ public:
     std::int64_t frames() const { return frames_; }
     // libsndfile's major format (SF_FORMAT_WAV ...) and subtype of the file.
     int format() const { return format_; }
+    // Whether the samples are coded (FLAC, Ogg, MP3, ADPCM ...): decoding them costs far more
+    // than reading plain samples again.
+    bool compressed() const;
 
     // Reads up to n mono samples; answers how many were read, 0 at the end.
     int read(float* mono, int n);
+    // Moves to mono sample `frame`, where the next read starts. HostError where the file
+    // cannot seek.
+    void seek(std::int64_t frame);
+    // With tracking on, read() also keeps the largest magnitude of any channel's samples read
+    // since (NaN counts as 0): the peak that normalizing needs, found while the file is read
+    // anyway. Off by default, since it costs a pass over the samples.
+    void trackPeak(bool on) { trackPeak_ = on; }
+    float peak() const { return peak_; }
+    // Reads the rest of the file for nothing but its peak (of any channel, NaN as 0), the same
+    // as read() finds: samples of 16 bits or fewer as 16-bit integers, twice as fast as floats
+    // and as exact, others as floats.
+    float peakOfRest();
+    // The peak a floating-point file's header carries (libsndfile writes one into its WAV and
+    // AIFF files), 0 when it has none.
+    double headerPeak() const;
     // Reads the rest of the file.
     std::vector<float> readAll();
 
@@ -37,6 +56,15 @@ private:
     std::int64_t frames_ = 0;
     std::int64_t framesRead_ = 0;
     std::vector<float> interleaved_;
+    bool trackPeak_ = false;
+    float peak_ = 0.0f;
+};
+
+// The first mono samples of a file, decoded ahead, so that a conversion that has read them
+// once (to find the peak for normalizing) need not decode them again.
+struct DecodedStart {
+    std::unique_ptr<float[]> samples;
+    std::size_t count = 0;
 };
 
 // Writes a mono audio file atomically: samples go into a temporary file beside the

@@ -5,10 +5,12 @@
 #include "host/PluginLevels.h"
 #include "host/PluginRecording.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "host/AudioFile.h"
 #include "host/HostError.h"
+#include "host/InputGain.h"
 #include "host/PluginHost.h"
 #include "midifile/MidiNames.h"
 #include "midifile/TransMid.h"
@@ -55,14 +57,28 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
                 "--picture needs the TAVI plug-in (" + s.pluginPath + " does not show its levels)");
         levels->observe(&PluginLevelPicture::onFrame, &*picture);
     }
+    // The samples decoded ahead come first, then the file from where they end.
+    const DecodedStart* ahead = s.decodedStart.get();
+    std::size_t taken = 0;
+    if (ahead)
+        reader.seek(static_cast<std::int64_t>(ahead->count));
+    auto readBlock = [&](float* block, int n) {
+        int got = 0;
+        if (ahead && taken < ahead->count) {
+            got = static_cast<int>(
+                std::min<std::size_t>(static_cast<std::size_t>(n), ahead->count - taken));
+            std::copy_n(ahead->samples.get() + taken, got, block);
+            taken += static_cast<std::size_t>(got);
+        }
+        return got < n ? got + reader.read(block + got, n - got) : got;
+    };
+
     host.resume();
     const RealTimePacer pacer(reader.sampleRate());
     int got = 0;
     std::int64_t blocks = 0;
-    while ((got = reader.read(input.data(), s.blockSize)) > 0) {
-        if (s.inputGain != 1.0f)
-            for (int i = 0; i < got; ++i)
-                input[static_cast<std::size_t>(i)] *= s.inputGain;
+    while ((got = readBlock(input.data(), s.blockSize)) > 0) {
+        applyInputGain(input.data(), static_cast<std::size_t>(got), s.inputGain);
         host.processBlock(input.data(), output.data(), got);
         if (s.realtime)
             pacer.wait(host.samplesStreamed());

@@ -2,11 +2,13 @@
 
 #include "cleanup/NoteLevels.h"
 #include "editor/LevelPicture.h"
+#include "host/AudioFile.h"
 #include "host/EventNotes.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,8 +34,11 @@ struct AudioToMidiSettings {
     // Collect the detector's levels of every frame (for the clean-up), when the plug-in
     // gives them (see PluginLevels).
     bool collectLevels = false;
-    // Every input sample is multiplied by this before the plug-in hears it.
+    // Every input block the plug-in would hear is multiplied by this first (applyInputGain).
     float inputGain = 1.0f;
+    // When set: the input's first samples, already decoded (see normalizingGain); the file is
+    // read from where they end.
+    std::shared_ptr<const DecodedStart> decodedStart;
     // When not empty: the plug-in's levels for the whole file are drawn into this PNG (see
     // PluginLevelPicture), one column per 50 ms, or per 10 ms frame with pictureFrames.
     std::string picturePath;

@@ -5,6 +5,7 @@
 #include "host/AudioToMidi.h"
 #include "host/CommandLine.h"
 #include "host/HostError.h"
+#include "host/InputGain.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,11 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <sndfile.h>
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
+#include <memory>
 
 namespace {
 
@@ -40,28 +37,6 @@ double numberOption(const CommandLine& line, const std::string& option, double f
         throw UsageError("option --" + option + " needs " + range + ", not '" + text + "'");
     }
     return number;
-}
-
-// The largest magnitude among n samples; NaNs count as 0. Four lanes at a time where SSE
-// is there (a float maximum the compiler does not vectorise by itself).
-float largestMagnitude(const float* samples, std::size_t n)
-{
-    std::size_t i = 0;
-    float largest = 0.0f;
-#if defined(__SSE2__)
-    const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    __m128 lanes = _mm_setzero_ps();
-    for (; i + 4 <= n; i += 4)
-        lanes = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(samples + i), signless), lanes);
-    float four[4];
-    _mm_storeu_ps(four, lanes);
-    largest = std::max({ four[0], four[1], four[2], four[3] });
-#endif
-    for (; i < n; ++i) {
-        const float magnitude = std::fabs(samples[i]);
-        largest = magnitude > largest ? magnitude : largest;
-    }
-    return largest;
 }
 
 } // namespace
@@ -134,46 +109,33 @@ ConvertCleanup convertCleanupFrom(const CommandLine& line)
     return cleanup;
 }
 
-float normalizingGain(const std::string& path, double peakDb)
+float normalizingGain(const std::string& path, double peakDb, DecodedStart* start, std::size_t keep)
 {
-    // The peak of the loudest channel (never below that of the channels' mean, so the gain
-    // cannot clip), from the file's header when it has it. Integer samples are read as 16-bit
-    // integers, several times faster than as floats and exact to 1/32768; floating-point and
-    // compressed files as floats.
-    SF_INFO info {};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) {
-        // The reader says why in the words every other command uses.
-        const AudioFileReader reader(path);
-        throw HostError(path + ": cannot read audio: " + sf_strerror(nullptr));
+    AudioFileReader reader(path);
+    // The peak of the loudest channel (never below that of the channels' mean, which the
+    // plug-in hears, so the gain cannot clip), from the file's header when it has it.
+    double peak = reader.headerPeak();
+    if (!(peak > 0.0)) {
+        // Plain samples are read again faster than kept: only coded ones are kept.
+        if (start && keep > 0 && reader.compressed()) {
+            reader.trackPeak(true);
+            // Decoded straight into memory that nothing else touches first; untouched pages
+            // of a long file's allowance cost nothing.
+            const std::int64_t frames = reader.frames();
+            const std::size_t room
+                = frames > 0 ? std::min<std::size_t>(keep, static_cast<std::size_t>(frames)) : keep;
+            start->samples = std::make_unique_for_overwrite<float[]>(room);
+            std::size_t kept = 0;
+            int got = 0;
+            while (kept < room
+                && (got = reader.read(start->samples.get() + kept,
+                        static_cast<int>(std::min<std::size_t>(room - kept, 65536))))
+                    > 0)
+                kept += static_cast<std::size_t>(got);
+            start->count = kept;
+        }
+        peak = std::max(reader.peak(), reader.peakOfRest());
     }
-    const int subtype = info.format & SF_FORMAT_SUBMASK;
-    const bool integers = subtype == SF_FORMAT_PCM_S8 || subtype == SF_FORMAT_PCM_U8
-        || subtype == SF_FORMAT_PCM_16 || subtype == SF_FORMAT_PCM_24
-        || subtype == SF_FORMAT_PCM_32;
-    const std::size_t size = static_cast<std::size_t>(65536) * std::max(info.channels, 1);
-    double peak = 0.0;
-    sf_count_t got = 0;
-    const bool floats = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
-    if (floats && sf_command(file, SFC_GET_SIGNAL_MAX, &peak, sizeof peak) == SF_TRUE
-        && std::isfinite(peak) && peak > 0.0) {
-        // A floating-point file that carries its peak in its header (as libsndfile writes
-        // them): no need to read it twice.
-    } else if (integers) {
-        std::vector<short> block(size);
-        int largest = 0;
-        while ((got = sf_read_short(file, block.data(), static_cast<sf_count_t>(size))) > 0)
-            for (sf_count_t i = 0; i < got; ++i)
-                largest = std::max(
-                    largest, std::abs(static_cast<int>(block[static_cast<std::size_t>(i)])));
-        peak = largest / 32768.0;
-    } else {
-        std::vector<float> block(size);
-        while ((got = sf_read_float(file, block.data(), static_cast<sf_count_t>(size))) > 0)
-            peak = std::max(peak,
-                static_cast<double>(largestMagnitude(block.data(), static_cast<std::size_t>(got))));
-    }
-    sf_close(file);
     if (!(peak > 0.0) || !std::isfinite(peak))
         return 1.0f;
     // A recording of little but noise is not raised to a level where noise becomes notes.
@@ -210,8 +172,12 @@ AudioToMidiResult convertWithCleanup(
     if (!cleanup.on)
         return convertAudioToNotes(inputPath, settings);
     settings.collectLevels = true;
-    if (cleanup.normalize)
-        settings.inputGain = normalizingGain(inputPath, cleanup.peakDb);
+    if (cleanup.normalize) {
+        auto start = std::make_shared<DecodedStart>();
+        settings.inputGain = normalizingGain(inputPath, cleanup.peakDb, start.get(), kDecodedAhead);
+        if (start->count > 0)
+            settings.decodedStart = std::move(start);
+    }
     AudioToMidiResult result = convertAudioToNotes(inputPath, settings);
     cleanUpResult(result, cleanup.rules);
     return result;

@@ -2,11 +2,13 @@
 
 #include "cleanup/CleanNote.h"
 
+#include <cstddef>
 #include <set>
 #include <string>
 
 class CommandLine;
 struct AudioToMidiResult;
+struct DecodedStart;
 
 // The clean-up stage of tavi convert: its options, their help text, and the step between the
 // plug-in's notes and the written file.
@@ -42,7 +44,14 @@ AudioToMidiResult convertWithCleanup(
     const std::string& inputPath, AudioToMidiSettings settings, const ConvertCleanup& cleanup);
 
 // The gain that brings the loudest sample of the file (of any channel) to `peakDb` dBFS, at
-// most kMaxNormalizingGain (40 dB); 1 for a silent file. Throws HostError for a file that
-// cannot be read.
+// most kMaxNormalizingGain (40 dB); 1 for a silent file. The file is read once for its peak
+// (unless a floating-point file's header carries it); with `start`, the first mono samples of
+// a compressed file (AudioFileReader::compressed), up to `keep`, stay decoded there for the
+// conversion. Throws HostError for a file that cannot be read.
 constexpr double kMaxNormalizingGain = 100.0;
-float normalizingGain(const std::string& path, double peakDb);
+float normalizingGain(
+    const std::string& path, double peakDb, DecodedStart* start = nullptr, std::size_t keep = 0);
+
+// How many samples the normalizing pass keeps decoded for the conversion: 128 MB, about 12
+// minutes at 44.1 kHz. The rest of a longer file is decoded a second time.
+constexpr std::size_t kDecodedAhead = std::size_t { 32 } << 20;

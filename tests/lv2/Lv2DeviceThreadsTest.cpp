@@ -9,6 +9,7 @@
 #include "tests/routing/JackFixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -61,7 +62,21 @@ TEST(Lv2Device, TheNotesReachAJackDestinationWhileTheStateIsSaved)
                 ++saves;
         }
     });
-    host.stream(phrase);
+    // The saver runs before, between and after the halves of the phrase, however the two
+    // threads are scheduled: streaming is far faster than real time and could end before the
+    // saver's first turn.
+    const auto waitForSave = [&saves] {
+        const int seen = saves.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (saves.load() == seen && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_GT(saves.load(), seen) << "the state was not saved while the phrase played";
+    };
+    const auto half = phrase.begin() + static_cast<std::ptrdiff_t>(phrase.size() / 2);
+    waitForSave();
+    host.stream(std::vector<float>(phrase.begin(), half));
+    waitForSave();
+    host.stream(std::vector<float>(half, phrase.end()));
     playing = false;
     saver.join();
 
@@ -80,7 +95,6 @@ TEST(Lv2Device, TheNotesReachAJackDestinationWhileTheStateIsSaved)
     for (const TMidiReceiver::Event& e : arrived)
         played.push_back(e.bytes);
     EXPECT_EQ(noteOnKeys(played), expected);
-    EXPECT_GT(saves.load(), 0);
     EXPECT_EQ(host.runAllocations(), 0u);
 
     // Switched off, the device is let go.
