@@ -17,6 +17,8 @@
 #include <map>
 #include <numbers>
 #include <random>
+#include <sndfile.h>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -81,20 +83,34 @@ inline std::vector<float> SynthesizedMusic(
     return audio;
 }
 
-// Audio written once to a WAV file in $TMPDIR (or /tmp) whose name carries the process id;
-// the file is removed again when the object goes.
+// Audio written once to a WAV file in $TMPDIR (or /tmp) whose name carries the process id:
+// 32-bit floats as tavi writes them (no peak in the header), or 16-bit integers as most
+// recordings come. The file is removed again when the object goes.
 struct TemporaryWav {
     std::string path;
     double seconds = 0;
 
-    TemporaryWav(const std::string& prefix, const std::vector<float>& audio, int rate)
+    TemporaryWav(
+        const std::string& prefix, const std::vector<float>& audio, int rate, bool pcm16 = false)
     {
         const char* tmp = std::getenv("TMPDIR");
         path = std::string(tmp ? tmp : "/tmp") + "/" + prefix + std::to_string(::getpid()) + ".wav";
-        AudioFileWriter writer(path, rate);
-        writer.write(audio.data(), static_cast<int>(audio.size()));
-        writer.commit();
         seconds = static_cast<double>(audio.size()) / rate;
+        if (!pcm16) {
+            AudioFileWriter writer(path, rate);
+            writer.write(audio.data(), static_cast<int>(audio.size()));
+            writer.commit();
+            return;
+        }
+        SF_INFO info {};
+        info.samplerate = rate;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        if (!file)
+            throw std::runtime_error(path + ": " + sf_strerror(nullptr));
+        sf_write_float(file, audio.data(), static_cast<sf_count_t>(audio.size()));
+        sf_close(file);
     }
     ~TemporaryWav() { std::filesystem::remove(path); }
     TemporaryWav(const TemporaryWav&) = delete;

@@ -103,6 +103,8 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
         collector.add(e.position(), e.bytes[0], e.bytes[1], e.bytes[2]);
     collector.finish(result.samples);
     result.notes = collector.notes();
+    if (levels && levels->failed())
+        throw HostError(inputPath + ": not enough memory to keep the plug-in's levels");
     if (levels && s.collectLevels)
         result.levels = levels->take();
     if (picture)

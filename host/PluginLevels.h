@@ -16,6 +16,8 @@ class PluginHost;
 class PluginLevels {
 public:
     static constexpr VstInt32 kLevelTapOpcodeIndex = vstFourCC('T', 'A', 'V', 'L');
+    // Room is made up front for the frames of an hour at most (about 120 MB of levels).
+    static constexpr double kFramesReservedAtMost = 3600 * 100;
 
     // Before streaming: installs the tap, with room for the frames of `samples` samples
     // (without `keep`, the levels are only passed on to the observer, not kept).
@@ -28,6 +30,8 @@ public:
 
     // Whether the plug-in took the tap.
     bool active() const { return active_; }
+    // Whether a frame could not be kept (no memory left): the levels stop there.
+    bool failed() const { return failed_; }
     // The levels collected so far; moved out.
     NoteLevels take() { return std::move(levels_); }
 
@@ -42,10 +46,12 @@ public:
 
 private:
     static void onFrame(void* context, const TaviLevelFrame& frame);
+    void takeFrame(const TaviLevelFrame& frame);
 
     PluginHost& host_;
     TaviLevelTap tap_ {};
     bool active_ = false;
+    bool failed_ = false;
     NoteLevels levels_;
     std::size_t expectedFrames_ = 0;
     bool keep_ = true;
