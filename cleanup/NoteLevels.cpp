@@ -7,14 +7,9 @@
 void NoteLevels::reserve(std::size_t frames)
 {
     const std::size_t values = frames * static_cast<std::size_t>(std::max(notes, 0));
-    // Written once through now: a page first touched while the detector runs costs far more,
-    // a fault in the middle of its work every 4 KB.
-    frameEnd.resize(frames);
-    frameEnd.clear();
-    intensity_.resize(values);
-    intensity_.clear();
-    energy_.resize(values);
-    energy_.clear();
+    frameEnd.reserve(frames);
+    intensity_.reserve(values);
+    energy_.reserve(values);
 }
 
 void NoteLevels::addFrame(std::int64_t end, const float* intensities, const float* energies)

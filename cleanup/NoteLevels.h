@@ -22,7 +22,7 @@ struct NoteLevels {
     // Whether MIDI key `key` is in the bank.
     bool hasKey(int key) const { return key >= firstKey && key < firstKey + notes; }
 
-    // Makes room for `frames` frames of `notes` values, in memory already touched.
+    // Makes room for `frames` frames of `notes` values.
     void reserve(std::size_t frames);
     // Appends one frame: `notes` intensities (after unmixing harmonics) and energies (the
     // resonators' energies before unmixing), in energy units.
