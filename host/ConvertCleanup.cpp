@@ -48,7 +48,8 @@ const char* const kCleanupHelp
   --normalize DB        input level: bring the recording's loudest sample to DB dBFS (-40 to
                         0; raising it by 40 dB at most) before the plug-in hears it (also for
                         --record and --midi-device), so that --sensitivity counts from the
-                        loudest sound of the recording (default -1)
+                        loudest sound of the recording; what the plug-in would hear as
+                        silence stays silence (default -1)
   --reattack DB         re-attack: split a note where the level of its key dips and rises
                         again by DB within 40 ms, a new strike of the same key (default 6)
   --ghosts DB           harmonic ghosts: drop a note 12, 19, 24, 28, 31, 34, 36, 38, 40 or 43
