@@ -5,16 +5,9 @@
 
 local plugin_path, folder, name, track_name = arg[1], arg[2], arg[3], arg[4]
 
-local function say (...)
-	io.stdout:write ("TAVI " .. string.format (...) .. "\n")
-	io.stdout:flush ()
-end
-
-local function stop (reason)
-	if Session then Session:close () end
-	if reason then say ("FAILED %s", reason) else say ("DONE") end
-	quit ()
-end
+local scripts = debug.getinfo (1, "S").source:match ("^@(.*)/[^/]*$")
+local report = dofile (scripts .. "/report.lua")
+local say, stop = report.say, report.stop
 
 local engine = AudioEngine:set_backend ("None (Dummy)", "", "")
 if engine:isnil () then return stop ("no None (Dummy) backend") end

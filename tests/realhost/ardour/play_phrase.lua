@@ -22,16 +22,9 @@ local backend, midi_port, speed = arg[6], arg[7] or "", arg[8] or "Normal Speed"
 local lv2 = arg[9] == "lv2"
 local kind = lv2 and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.LXVST
 
-local function say (...)
-	io.stdout:write ("TAVI " .. string.format (...) .. "\n")
-	io.stdout:flush ()
-end
-
-local function stop (reason)
-	if Session then Session:close () end
-	if reason then say ("FAILED %s", reason) else say ("DONE") end
-	quit ()
-end
+local scripts = debug.getinfo (1, "S").source:match ("^@(.*)/[^/]*$")
+local report = dofile (scripts .. "/report.lua")
+local say, stop = report.say, report.stop
 
 -- The engine.
 if backend == "jack" then
