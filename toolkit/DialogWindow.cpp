@@ -1,5 +1,10 @@
 #include "toolkit/DialogWindow.h"
 
+#include "toolkit/CDrawContext.h"
+#include "toolkit/CFrameWindow.h"
+
+#include <cairo.h>
+
 Window openDialogWindow(
     Display* display, int width, int height, const std::string& title, Atom& deleteWindow)
 {
@@ -15,4 +20,21 @@ Window openDialogWindow(
     XSetWMProtocols(display, window, &deleteWindow, 1);
     XMapRaised(display, window);
     return window;
+}
+
+void paintDialogWindow(Display* display, Window window, int width, int height,
+    const std::function<void(CDrawContext&)>& draw)
+{
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    {
+        CDrawContext context(nullptr, image);
+        context.setFillColor(kDialogBack);
+        context.fillRect(CRect(0, 0, width, height));
+        draw(context);
+    }
+    GC gc = XCreateGC(display, window, 0, nullptr);
+    putCairoImage(display, window, gc, image, CRect(0, 0, width, height), 0, 0);
+    XFreeGC(display, gc);
+    cairo_surface_destroy(image);
+    XFlush(display);
 }

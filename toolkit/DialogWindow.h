@@ -2,8 +2,18 @@
 
 #pragma once
 
+#include "toolkit/CColor.h"
+
 #include <X11/Xlib.h>
+#include <functional>
 #include <string>
+
+class CDrawContext;
+
+// The dialogs' colours: the page, the ink of titles and buttons, the text.
+constexpr CColor kDialogBack { 236, 242, 248, 0 };
+constexpr CColor kDialogInk { 44, 102, 141, 0 };
+constexpr CColor kDialogText { 30, 40, 50, 0 };
 
 // Opens a window of width x height in the middle of the default screen, named by the title,
 // that reports exposure, keys, clicks and mapping, and maps it raised. deleteWindow receives
@@ -11,3 +21,8 @@
 // Called on the thread that owns the display.
 Window openDialogWindow(
     Display* display, int width, int height, const std::string& title, Atom& deleteWindow);
+
+// Draws the window's whole width x height picture with `draw` on a page of kDialogBack, then
+// copies it to the window (drawn off screen first, so it never flickers).
+void paintDialogWindow(Display* display, Window window, int width, int height,
+    const std::function<void(CDrawContext&)>& draw);

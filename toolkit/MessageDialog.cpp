@@ -1,7 +1,6 @@
 #include "toolkit/MessageDialog.h"
 
 #include "toolkit/CDrawContext.h"
-#include "toolkit/CFrameWindow.h"
 #include "toolkit/DialogWindow.h"
 
 #include <X11/Xlib.h>
@@ -14,9 +13,6 @@ namespace {
 
 constexpr int kWidth = 380;
 constexpr int kLineHeight = 16;
-constexpr CColor kBack { 236, 242, 248, 0 };
-constexpr CColor kInk { 44, 102, 141, 0 };
-constexpr CColor kText { 30, 40, 50, 0 };
 
 // The message cut into lines that fit the window (at spaces where it can, and at its own
 // line breaks).
@@ -69,33 +65,24 @@ bool runMessageDialog(const std::string& title, const std::string& message)
     const CRect okRect(kWidth - 92, height - 36, kWidth - 12, height - 12);
     Atom deleteWindow = None;
     const Window window = openDialogWindow(display, kWidth, height, title, deleteWindow);
-    GC gc = XCreateGC(display, window, 0, nullptr);
-
     auto paint = [&] {
-        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, height);
-        {
-            CDrawContext context(nullptr, image);
-            context.setFillColor(kBack);
-            context.fillRect(CRect(0, 0, kWidth, height));
+        paintDialogWindow(display, window, kWidth, height, [&](CDrawContext& context) {
             context.setFont(kNormalFontBig, 0, kBoldFace);
-            context.setFontColor(kInk);
+            context.setFontColor(kDialogInk);
             context.drawString(title.c_str(), CRect(16, 12, kWidth - 16, 36), 0, kLeftText);
             context.setFont(kNormalFont);
-            context.setFontColor(kText);
+            context.setFontColor(kDialogText);
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 const long top = 44 + static_cast<long>(i) * kLineHeight;
                 context.drawString(
                     lines[i].c_str(), CRect(16, top, kWidth - 16, top + kLineHeight), 0, kLeftText);
             }
-            context.setFillColor(kInk);
+            context.setFillColor(kDialogInk);
             context.fillRect(okRect);
             context.setFontColor(kWhiteCColor);
             context.setFont(kNormalFont, 0, kBoldFace);
             context.drawString("OK", okRect);
-        }
-        putCairoImage(display, window, gc, image, CRect(0, 0, kWidth, height), 0, 0);
-        cairo_surface_destroy(image);
-        XFlush(display);
+        });
     };
 
     bool running = true;
@@ -125,7 +112,6 @@ bool runMessageDialog(const std::string& title, const std::string& message)
             break;
         }
     }
-    XFreeGC(display, gc);
     XDestroyWindow(display, window);
     XCloseDisplay(display);
     return true;

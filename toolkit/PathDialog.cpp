@@ -1,14 +1,12 @@
 #include "toolkit/PathDialog.h"
 
 #include "toolkit/CDrawContext.h"
-#include "toolkit/CFrameWindow.h"
 #include "toolkit/DialogWindow.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <cairo.h>
 
 namespace {
 
@@ -17,27 +15,20 @@ constexpr int kHeight = 118;
 const CRect kEntryRect(12, 40, kWidth - 12, 62);
 const CRect kOkRect(kWidth - 172, 80, kWidth - 92, 104);
 const CRect kCancelRect(kWidth - 86, 80, kWidth - 12, 104);
-constexpr CColor kBack { 236, 242, 248, 0 };
-constexpr CColor kInk { 44, 102, 141, 0 };
-constexpr CColor kText { 30, 40, 50, 0 };
 
 void paint(Display* display, Window window, const std::string& title, const std::string& text)
 {
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-    {
-        CDrawContext context(nullptr, image);
-        context.setFillColor(kBack);
-        context.fillRect(CRect(0, 0, kWidth, kHeight));
+    paintDialogWindow(display, window, kWidth, kHeight, [&](CDrawContext& context) {
         context.setFont(kNormalFont, 0, kBoldFace);
-        context.setFontColor(kInk);
+        context.setFontColor(kDialogInk);
         context.drawString(title.c_str(), CRect(12, 10, kWidth - 12, 32), 0, kLeftText);
         context.setFillColor(kWhiteCColor);
-        context.setFrameColor(kInk);
+        context.setFrameColor(kDialogInk);
         context.drawRect(
             CRect(kEntryRect.left, kEntryRect.top, kEntryRect.right - 1, kEntryRect.bottom - 1),
             kDrawFilledAndStroked);
         context.setFont(kNormalFont);
-        context.setFontColor(kText);
+        context.setFontColor(kDialogText);
         // The end of a long path stays visible, with the text cursor after it.
         std::string shown = text + "|";
         while (shown.size() > 1 && context.getStringWidth(shown.c_str()) > kEntryRect.width() - 8)
@@ -47,18 +38,13 @@ void paint(Display* display, Window window, const std::string& title, const std:
             kLeftText);
         for (const auto& [rect, label] :
             { std::pair { kOkRect, "OK" }, std::pair { kCancelRect, "Cancel" } }) {
-            context.setFillColor(rect == kOkRect ? kInk : kWhiteCColor);
+            context.setFillColor(rect == kOkRect ? kDialogInk : kWhiteCColor);
             context.drawRect(
                 CRect(rect.left, rect.top, rect.right - 1, rect.bottom - 1), kDrawFilledAndStroked);
-            context.setFontColor(rect == kOkRect ? kWhiteCColor : kInk);
+            context.setFontColor(rect == kOkRect ? kWhiteCColor : kDialogInk);
             context.drawString(label, rect);
         }
-    }
-    GC gc = XCreateGC(display, window, 0, nullptr);
-    putCairoImage(display, window, gc, image, CRect(0, 0, kWidth, kHeight), 0, 0);
-    XFreeGC(display, gc);
-    cairo_surface_destroy(image);
-    XFlush(display);
+    });
 }
 
 } // namespace
