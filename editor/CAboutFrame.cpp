@@ -2,14 +2,11 @@
 
 #include "core/CTAVIguivst.h"
 #include "editor/CLabel.h"
-#include "editor/CNativeFileSelector.h"
 #include "editor/guiEditor.h"
 #include "platform/DesktopOpen.h"
 #include "platform/MemLog.h"
 #include "platform/ShowMessage.h"
 #include "toolkit/CKickButton.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -23,15 +20,10 @@ constexpr long kMailTop = 145;
 CAboutFrame::CAboutFrame(guiEditor* owner, const CRect& size, CFrame* frame)
     : CTAVIFrame(owner, size, frame)
 {
-    std::snprintf(fileType.name, sizeof fileType.name, "%s", "Text files");
-    std::snprintf(fileType.dosType, sizeof fileType.dosType, "%s", "txt");
     createControls(size);
 }
 
-CAboutFrame::~CAboutFrame()
-{
-    delete fileSelector;
-}
+CAboutFrame::~CAboutFrame() = default;
 
 std::string CAboutFrame::webLinkText()
 {
@@ -72,11 +64,8 @@ CLabel* CAboutFrame::createLinkControl(
 
 void CAboutFrame::createFileSelector()
 {
-    fileSelector = new CNativeFileSelector(editor->getTaviEffect());
-    fileSelect = VstFileSelect {};
-    fileSelect.command = kVstFileSave;
-    fileSelect.type = kVstFileType;
-    fileSelect.nbFileTypes = 1;
+    fileSelector = std::make_unique<SaveFileChooser>(
+        editor->getTaviEffect(), "Text files", "txt", "Select file for log");
 }
 
 void CAboutFrame::valueChanged(CDrawContext*, CControl* control)
@@ -101,17 +90,9 @@ void CAboutFrame::saveLog()
 {
     if (!fileSelector)
         return;
-    char answer[512] = {};
-    fileSelect.fileTypes = &fileType;
-    std::snprintf(fileSelect.title, sizeof fileSelect.title, "%s", "Select file for log");
-    fileSelect.initialPath = answer;
-    fileSelect.returnPath = answer;
-    fileSelect.sizeReturnPath = static_cast<VstInt32>(sizeof answer);
-    const long chosen = fileSelector->run(&fileSelect);
-    fileSelect.initialPath = nullptr;
-    fileSelect.returnPath = nullptr;
-    if (chosen == 0 || answer[0] == '\0')
+    const std::string answer = fileSelector->choose("", 512);
+    if (answer.empty())
         return;
-    if (!saveToFile(MemLog::Get(), answer))
+    if (!saveToFile(MemLog::Get(), answer.c_str()))
         showMessage("Error saving log.", "Error");
 }

@@ -2,6 +2,9 @@
 
 #include "core/VstInterface.h"
 #include "editor/CTAVIFrame.h"
+#include "editor/SaveFileChooser.h"
+
+#include <memory>
 
 #include <string>
 
@@ -39,9 +42,7 @@ private:
     CLabel* createLinkControl(const CRect& size, long top, long tag, const std::string& text);
     void createFileSelector();
 
-    CNativeFileSelector* fileSelector = nullptr;
-    VstFileSelect fileSelect {};
-    VstFileType fileType {};
+    std::unique_ptr<SaveFileChooser> fileSelector;
     CLabel* webLink = nullptr;
     CLabel* mailLink = nullptr;
 };

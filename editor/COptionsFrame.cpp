@@ -2,7 +2,6 @@
 
 #include "core/CTAVIguivst.h"
 #include "editor/CLabel.h"
-#include "editor/CNativeFileSelector.h"
 #include "editor/ParameterValue.h"
 #include "editor/guiEditor.h"
 #include "midifile/MidiNames.h"
@@ -44,8 +43,6 @@ constexpr CColor kFieldColor { 145, 214, 238, 0 };
 COptionsFrame::COptionsFrame(guiEditor* owner, const CRect& size, CFrame* frame)
     : CTAVIFrame(owner, size, frame)
 {
-    std::snprintf(fileType.name, sizeof fileType.name, "%s", "MIDI files (*.mid)");
-    std::snprintf(fileType.dosType, sizeof fileType.dosType, "%s", "mid");
     sliderHandle = new CBitmap(kSliderHandleImage);
     sliderHandle->setTransparentColor(kWhiteCColor);
     sliderBackground = new CBitmap(kSliderBackgroundImage);
@@ -54,7 +51,6 @@ COptionsFrame::COptionsFrame(guiEditor* owner, const CRect& size, CFrame* frame)
 
 COptionsFrame::~COptionsFrame()
 {
-    delete fileSelector;
     sliderHandle->forget();
     sliderBackground->forget();
 }
@@ -142,11 +138,8 @@ void COptionsFrame::createChannelMenu(const CRect& size)
 
 void COptionsFrame::createFileSelector()
 {
-    fileSelector = new CNativeFileSelector(editor->getTaviEffect());
-    fileSelect = VstFileSelect {};
-    fileSelect.command = kVstFileSave;
-    fileSelect.type = kVstFileType;
-    fileSelect.nbFileTypes = 1;
+    fileSelector = std::make_unique<SaveFileChooser>(
+        editor->getTaviEffect(), "MIDI files (*.mid)", "mid", "Select MIDI file");
 }
 
 void COptionsFrame::setControlOptions(CParamDisplay* display)
@@ -189,18 +182,10 @@ void COptionsFrame::getMidiOutFileName()
     std::string initial = editor->getFileOutFileName();
     if (initial.empty())
         initial = "midi_out.mid";
-    char answer[CTAVIguivst::kFileNameSize] = {};
-    fileSelect.fileTypes = &fileType;
-    std::snprintf(fileSelect.title, sizeof fileSelect.title, "%s", "Select MIDI file");
-    fileSelect.initialPath = initial.data();
-    fileSelect.returnPath = answer;
-    fileSelect.sizeReturnPath = static_cast<VstInt32>(sizeof answer);
-    const long chosen = fileSelector->run(&fileSelect);
-    fileSelect.initialPath = nullptr;
-    fileSelect.returnPath = nullptr;
-    if (chosen == 0 || answer[0] == '\0')
+    const std::string answer = fileSelector->choose(initial, CTAVIguivst::kFileNameSize);
+    if (answer.empty())
         return;
-    editor->setFileOutFileName(answer);
+    editor->setFileOutFileName(answer.c_str());
     outFilename();
     editor->chgParameter(kFileNameTag, 0.0f);
 }

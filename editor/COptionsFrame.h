@@ -2,6 +2,9 @@
 
 #include "core/VstInterface.h"
 #include "editor/CTAVIFrame.h"
+#include "editor/SaveFileChooser.h"
+
+#include <memory>
 
 class CHorizontalSlider;
 class CLabel;
@@ -63,7 +66,7 @@ private:
     CBitmap* sliderHandle = nullptr;
     CBitmap* sliderBackground = nullptr;
     CLabel* fileNameLabel = nullptr;
-    CNativeFileSelector* fileSelector = nullptr;
+    std::unique_ptr<SaveFileChooser> fileSelector;
     COptionMenu* devicesMenu = nullptr;
     COnOffButton* midiOutButton = nullptr;
     COptionMenu* channelMenu = nullptr;
@@ -71,7 +74,5 @@ private:
     COnOffButton* fileOutButton = nullptr;
     CHorizontalSlider* instrumentSlider = nullptr;
     CLabel* instrumentLabel = nullptr;
-    VstFileSelect fileSelect {};
-    VstFileType fileType {};
     long messageImage = 0;
 };
