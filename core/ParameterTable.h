@@ -22,6 +22,7 @@
 enum class ParamScale {
     Identity, // the same number
     Decibels, // v * -40 dB (sensitivity)
+    Milliseconds, // v * the maximum, in ms (look-ahead)
     MidiNumber, // (v * 127) truncated: 0..127 (velocity, instrument)
 };
 
@@ -29,18 +30,19 @@ enum class ParamScale {
 enum class ParamKind { Continuous, Integer, Toggle };
 
 // The unit of the user value.
-enum class ParamUnit { None, Decibels, Coefficient };
+enum class ParamUnit { None, Decibels, Coefficient, Milliseconds };
 
 // How the VST 2 display text is written.
 enum class ParamDisplay {
     Verb, // "high", "med", "low"
     Decibels, // "-35 dB"
     MidiNumber, // "100"
+    Milliseconds, // "120 ms"
     Number, // the interface's eight-character number, "1.000000"
 };
 
 // What typed text means (VST 2 effString2Parameter); None refuses text.
-enum class ParamTextEntry { None, Polyphony, Sensitivity, Velocity };
+enum class ParamTextEntry { None, Polyphony, Sensitivity, Velocity, LookAhead };
 
 constexpr std::size_t kParamTextSize = 32;
 constexpr std::size_t kParamSymbolSize = 24;
@@ -58,7 +60,7 @@ struct TaviParameter {
     ParamUnit unit = ParamUnit::None;
     ParamDisplay display = ParamDisplay::Number;
     ParamTextEntry textEntry = ParamTextEntry::None;
-    bool hostVisible = true; // one of the 93 parameters hosts see (VST 2)
+    bool hostVisible = true; // one of the parameters VST 2 hosts see
     bool automatable = true; // a host may automate it (the editor reports 93 and 94 too)
     bool lv2Port = true; // a control port of the LV2 plug-in
 };
@@ -77,16 +79,23 @@ enum ParamIndex : int {
     kParamChannel = 90,
     kParamHostOut = 91,
     kParamActivePage = 92,
-    kNumParams = 93, // the parameters hosts see
-    // Between editor and effect only: a new output file name was chosen; the file output.
+    // Between editor and effect: a new output file name was chosen (it changes nothing for a
+    // host); the file output.
     kParamFileNameChosen = 93,
     kParamFileOut = 94,
-    kParamTableSize = 95,
+    // The live clean-up of the notes and how far it may look ahead (reported as latency).
+    kParamCleanup = 95,
+    kParamLookAhead = 96,
+    kParamTableSize = 97,
+    kNumParams = 97, // the parameters VST 2 hosts see: the whole table
 };
 
 constexpr float kDefaultPolyphony = 0.87f;
 constexpr float kDefaultSensitivity = 0.875f;
 constexpr float kDefaultVelocity = 0.79f;
+// The look-ahead's range and start value in ms. The host value is the share of the range.
+constexpr float kMaxLookAheadMs = 250.0f;
+constexpr float kDefaultLookAheadMs = 150.0f;
 
 namespace paramtable_detail {
 
@@ -189,7 +198,12 @@ constexpr std::array<TaviParameter, kParamTableSize> build()
     table[kParamFileOut] = make(kParamFileOut, "", "", "file_out_enabled", 0.0f, Identity, 0.0f,
         1.0f, Toggle, ParamUnit::None, ParamDisplay::Number, ParamTextEntry::None);
     copyText(table[kParamFileOut].name, kParamTextSize, "File Out Enabled");
-    table[kParamFileOut].hostVisible = false;
+    table[kParamFileNameChosen].automatable = false;
+    table[kParamCleanup] = make(kParamCleanup, "Clean-up", "Clean-up", "cleanup", 1.0f, Identity,
+        0.0f, 1.0f, Toggle, ParamUnit::None, ParamDisplay::Number, ParamTextEntry::None);
+    table[kParamLookAhead] = make(kParamLookAhead, "Look-ahead", "Look-ahead", "look_ahead",
+        kDefaultLookAheadMs / kMaxLookAheadMs, Milliseconds, 0.0f, kMaxLookAheadMs, Integer,
+        ParamUnit::Milliseconds, ParamDisplay::Milliseconds, ParamTextEntry::LookAhead);
     return table;
 }
 
@@ -228,6 +242,8 @@ constexpr float toUserValue(const TaviParameter& p, float hostValue)
         return hostValue * -40.0f;
     case ParamScale::MidiNumber:
         return static_cast<float>(midiNumberOf(hostValue));
+    case ParamScale::Milliseconds:
+        return hostValue * p.maximum;
     case ParamScale::Identity:
         break;
     }
@@ -249,6 +265,8 @@ constexpr float fromUserValue(const TaviParameter& p, float userValue)
         return v / -40.0f;
     case ParamScale::MidiNumber:
         return hostValueOfMidiNumber(static_cast<int>(v));
+    case ParamScale::Milliseconds:
+        return v / p.maximum;
     case ParamScale::Identity:
         break;
     }

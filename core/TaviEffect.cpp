@@ -16,12 +16,22 @@
 #include "routing/TRecordingWriter.h"
 #include "routing/TVSTMIDIOut.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace {
+
+// The length of an analysis frame in ms: the look-ahead counts in whole frames.
+constexpr float kFrameMs = 10.0f;
+
+// The largest latency, in samples, for frames of `frameLength` samples.
+int maxLatencyFor(int frameLength)
+{
+    return static_cast<int>(std::lround(kMaxLookAheadMs / kFrameMs)) * frameLength;
+}
 
 // The whole part of a value as an int; NaN counts as 0 and values beyond the range stop at its
 // ends (a plain conversion of those would be undefined).
@@ -68,10 +78,13 @@ TaviEffect::TaviEffect(ITaviEffectHost& effectHost, long blockSize)
     , levelStates(new bool[kNotesCount]())
 {
     reserveSampleBuffer(blockSize);
+    passDelay.prepare(maxLatencyFor(detector.FrameLength));
     for (auto& value : paramValues)
         value.store(0.0f, std::memory_order_relaxed);
     for (std::atomic<float>& value : equalizer)
         value.store(1.0f, std::memory_order_relaxed);
+    cleanupValue.store(ParamTable[kParamCleanup].defaultValue, std::memory_order_relaxed);
+    lookAheadValue.store(ParamTable[kParamLookAhead].defaultValue, std::memory_order_relaxed);
 
     hostMidiOut = new TVSTMIDIOut(this);
 
@@ -183,6 +196,14 @@ void TaviEffect::inner_chgParameter(int index, float value)
     case kParamActivePage:
         activePage = value;
         break;
+    case kParamCleanup:
+        if (!std::isnan(value))
+            cleanupValue = value != 0.0f ? 1.0f : 0.0f;
+        break;
+    case kParamLookAhead:
+        if (!std::isnan(value))
+            lookAheadValue = std::clamp(value, 0.0f, 1.0f);
+        break;
     default: // 93 (a file name was chosen) and unknown indices change nothing
         break;
     }
@@ -209,6 +230,10 @@ float TaviEffect::getParameter(int index) const
         return activePage;
     case kParamFileOut:
         return fileOutEnabled.load() ? 1.0f : 0.0f;
+    case kParamCleanup:
+        return cleanupValue;
+    case kParamLookAhead:
+        return lookAheadValue;
     default:
         return 0.0f;
     }
@@ -237,6 +262,12 @@ bool TaviEffect::beginBlock() noexcept
     processingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     hostEvents.BeginBlock();
     return true;
+}
+
+void TaviEffect::passThrough(const float* in, float* out, long n, bool adding) noexcept
+{
+    passDelay.setDelay(getLatencySamples());
+    passDelay.process(in, out, n, adding);
 }
 
 int TaviEffect::takeHostEvents(std::int32_t n, THostEventQueue::Event* out, int room) noexcept
@@ -362,6 +393,17 @@ void TaviEffect::suspend()
         closeListenersAndSaveFile();
 }
 
+int TaviEffect::getLookAheadFrames() const noexcept
+{
+    const float ms = lookAheadValue.load(std::memory_order_relaxed) * kMaxLookAheadMs;
+    return static_cast<int>(std::lround(ms / kFrameMs));
+}
+
+int TaviEffect::getLatencySamples() const noexcept
+{
+    return isCleanupOn() ? getLookAheadFrames() * detector.FrameLength : 0;
+}
+
 void TaviEffect::setGivenSampleRate(float rate)
 {
     // No rate, or not a number: the rate in force stays.
@@ -385,6 +427,7 @@ void TaviEffect::adoptSampleRate()
     {
         AudioGate::Closed closed(audioGate);
         detector.SetSampleRate(rate);
+        passDelay.prepare(maxLatencyFor(detector.FrameLength));
         recorder.Init(&detector);
         hostMidiOut->ResyncPosition();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AudioGate.h"
+#include "core/PassThroughDelay.h"
 #include "core/ParameterTable.h"
 #include "engine/TRealTimeTS107.h"
 #include "routing/IHostMidiSink.h"
@@ -147,6 +148,11 @@ public:
     // the effect, closing the outputs after 3 whole seconds) and hands every block with sound
     // to the detector after reopening the outputs. Never allocates, never waits.
     void recognize(const float* samples, long n) noexcept;
+    // Passes the block's audio through, delayed by the latency in force (getLatencySamples()
+    // as of the block's start), adding it to `out` with `adding`. in and out may be the same
+    // buffer. Between beginBlock() and endBlock(); a block that could not begin is copied
+    // as it is. Never allocates, never waits.
+    void passThrough(const float* in, float* out, long n, bool adding) noexcept;
     // Moves at most `room` of the block's messages for the host into `out`, in time order and
     // dated inside the block of n samples (see THostEventQueue::TakeBlock); answers how many.
     int takeHostEvents(std::int32_t n, THostEventQueue::Event* out, int room) noexcept;
@@ -164,6 +170,16 @@ public:
     // outputs close and the recording goes to the writer's thread.
     void suspendBySilence() noexcept;
     bool isSuspended() const { return suspended.load(std::memory_order_relaxed) != 0; }
+
+    // ---- latency (any thread) ------------------------------------------------------------
+
+    // The latency the settings ask for, in samples at the detector's rate: the look-ahead of
+    // the clean-up in whole analysis frames, 0 with the clean-up off. Formats report it to
+    // the host; the audio and the notes follow it from the next block on.
+    int getLatencySamples() const noexcept;
+    bool isCleanupOn() const noexcept { return cleanupValue.load(std::memory_order_relaxed) != 0.0f; }
+    // The look-ahead in whole analysis frames of 10 ms.
+    int getLookAheadFrames() const noexcept;
 
     // ---- host's thread ---------------------------------------------------------------------
 
@@ -304,6 +320,9 @@ private:
     std::atomic<float> instrumentValue { 0.0f };
     std::atomic<float> channelValue { 0.0f };
     std::atomic<float> activePage { 0.0f };
+    std::atomic<float> cleanupValue { 0.0f };
+    std::atomic<float> lookAheadValue { 0.0f };
+    PassThroughDelay passDelay; // audio thread, prepared with the detector's rate
     char outputFileName[kFileNameSize] = {};
     // Guards outputFileName between the threads that set or use it and the audio thread,
     // which only tries it and never waits for it.
