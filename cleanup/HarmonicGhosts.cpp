@@ -1,23 +1,11 @@
 // The harmonic-ghost rule: a detector that hears a rich tone often also starts notes on the
-// tone's harmonics. Such a note starts while its fundamental sounds and is much weaker than
-// it, or lies within it.
+// tone's harmonics. Such a note starts while its fundamental sounds and is much weaker than it,
+// or lies within it.
 
 #include "cleanup/NoteCleanup.h"
+#include "cleanup/StreamingCleanup.h"
 
 #include <algorithm>
-#include <cmath>
-
-namespace {
-
-// A lower note counts as sounding at a note's start when it began no later than this after
-// it: the detector decides low notes later than their harmonics, by up to a few frames more
-// than their latency allows for.
-constexpr double kStartToleranceMs = 200.0;
-// A note that lies within the lower note and is shorter must be louder still: the detector
-// holds a ghost as long as the tone that makes it.
-constexpr double kWithinExtraDb = 6.0;
-
-} // namespace
 
 const std::vector<int>& harmonicIntervals()
 {
@@ -26,46 +14,45 @@ const std::vector<int>& harmonicIntervals()
     return intervals;
 }
 
-void removeHarmonicGhosts(
-    std::vector<CleanNote>& notes, const NoteLevels& levels, int sampleRate, double marginDb)
+bool StreamingCleanup::isGhost(int key, const Note& upper) const noexcept
 {
-    std::stable_sort(notes.begin(), notes.end(), [](const CleanNote& a, const CleanNote& b) {
-        return a.begin != b.begin ? a.begin < b.begin : a.key < b.key;
-    });
-    const auto tolerance = static_cast<std::int64_t>(kStartToleranceMs * 0.001 * sampleRate);
-    const bool withLevels = !levels.empty();
-    const double weakRatio = std::pow(10.0, marginDb / 10.0);
-    const double containedRatio = std::pow(10.0, (marginDb + kWithinExtraDb) / 10.0);
-    std::vector<float> level(notes.size(), 0.0f);
-    if (withLevels)
-        for (std::size_t i = 0; i < notes.size(); ++i)
-            level[i] = onsetLevel(notes[i], levels);
-
-    // One sweep in order of begin: `open` holds the notes that have begun by the upper note's
-    // start plus the tolerance and not yet ended by its start.
-    std::vector<bool> ghost(notes.size(), false);
-    std::vector<std::size_t> open;
-    std::size_t next = 0;
-    const auto& known = harmonicIntervals();
-    for (std::size_t g = 0; g < notes.size(); ++g) {
-        const CleanNote& upper = notes[g];
-        for (; next < notes.size() && notes[next].begin <= upper.begin + tolerance; ++next)
-            open.push_back(next);
-        std::erase_if(open, [&](std::size_t f) { return notes[f].end <= upper.begin; });
-        for (const std::size_t f : open) {
-            const CleanNote& lower = notes[f];
-            if (f == g
-                || std::find(known.begin(), known.end(), upper.key - lower.key) == known.end())
+    // Lower notes count from their decision less their latency, as the detector dates them.
+    constexpr double kStartToleranceMs = 200.0;
+    const auto tolerance
+        = static_cast<std::int64_t>(kStartToleranceMs * 0.001 * sampleRate / frameLength);
+    const std::int64_t upperBegin = upper.rawStart - latencyFrames[static_cast<std::size_t>(key)];
+    const float upperLevel = onsetLevel(key, upper);
+    for (const int interval : harmonicIntervals()) {
+        const int lowKey = key - interval;
+        if (lowKey < 0)
+            continue;
+        const Key& low = keys[static_cast<std::size_t>(lowKey)];
+        for (int i = 0; i < low.count; ++i) {
+            const Note& lower = note(lowKey, i);
+            const std::int64_t lowerBegin
+                = lower.rawStart - latencyFrames[static_cast<std::size_t>(lowKey)];
+            if (lowerBegin > upperBegin + tolerance || lower.end <= upperBegin)
                 continue;
-            const bool within
-                = lower.end >= upper.end && lower.end - lower.begin > upper.end - upper.begin;
-            const double ratio = withLevels && level[f] > 0 ? level[g] / level[f] : 1.0;
-            if (withLevels ? ratio < weakRatio || (within && ratio < containedRatio) : within) {
-                ghost[g] = true;
-                break;
-            }
+            // Whether the upper note lies within the lower one and is shorter: known only once
+            // the upper note has ended.
+            const bool within = upper.end != kOpen && lower.end >= upper.end
+                && (lower.end == kOpen || lower.end - lowerBegin > upper.end - upperBegin);
+            const float lowerLevel = onsetLevel(lowKey, lower);
+            const double ratio = lowerLevel > 0 ? upperLevel / lowerLevel : 1.0;
+            if (ratio < weakRatio || (within && ratio < containedRatio))
+                return true;
         }
     }
-    std::size_t i = 0;
-    std::erase_if(notes, [&](const CleanNote&) { return ghost[i++]; });
+    return false;
+}
+
+float StreamingCleanup::onsetLevel(int key, const Note& n) const noexcept
+{
+    if (n.level >= 0)
+        return n.level;
+    float level = 0.0f;
+    const std::int64_t last = std::min(n.rawStart + kLevelFrames, inputFrame);
+    for (std::int64_t f = n.rawStart - kBeforeDecision; f <= last; ++f)
+        level = std::max(level, intensityAt(f, key));
+    return level;
 }

@@ -1,75 +1,43 @@
 // The re-attack rule: a key struck again while it still sounds keeps the detector's note on,
-// so the second strike is lost. The key's own level shows it: it dips and rises again.
+// so the second strike is lost. The key's own energy shows it: it dips and rises again.
 
-#include "cleanup/NoteCleanup.h"
+#include "cleanup/StreamingCleanup.h"
 
 #include <algorithm>
-#include <cmath>
 
-namespace {
-
-// A rise counts when it happens within this many frames after the dip.
-constexpr std::size_t kRiseFrames = 4;
-
-} // namespace
-
-void splitReattacks(std::vector<CleanNote>& notes, const NoteLevels& levels, int sampleRate,
-    double riseDb, double minPartMs)
+void StreamingCleanup::findReattack(int key) noexcept
 {
-    if (levels.empty() || riseDb <= 0)
+    // A dip (a frame no higher than either neighbour), then within a few frames a rise well
+    // above it: the key was struck again while it still sounded.
+    constexpr std::int64_t kRiseFrames = 4;
+    Key& k = keys[static_cast<std::size_t>(key)];
+    Note* part = newest(key);
+    if (!part || part->end != kOpen)
         return;
-    const double factor = std::pow(10.0, riseDb / 10.0);
-    const auto minPart = static_cast<std::int64_t>(std::max(minPartMs, 10.0) * 0.001 * sampleRate);
-    std::vector<CleanNote> result;
-    result.reserve(notes.size());
-    for (const CleanNote& note : notes) {
-        if (!levels.hasKey(note.key)) {
-            result.push_back(note);
+    const std::int64_t c = inputFrame;
+    for (std::int64_t f = std::max(k.nextDip, c - kRiseFrames); f < c; ++f) {
+        const float dip = energyAt(f, key);
+        if (!kept(f - 1) || dip > energyAt(f - 1, key) || dip > energyAt(f + 1, key))
             continue;
-        }
-        const std::int32_t latency = levels.latencyOf(note.key);
-        const std::size_t decided = levels.decisionFrame(note.key, note.begin);
-        const std::size_t last = levels.decisionFrame(note.key, note.end);
-        // How many frames the detector took from the start of the rise to its decision: a
-        // new strike is dated the same way.
-        std::size_t riseStart = decided;
-        while (riseStart > 0 && decided - riseStart < 8
-            && levels.energyAt(riseStart - 1, note.key) < levels.energyAt(riseStart, note.key))
-            --riseStart;
-        const std::size_t lag = decided - riseStart;
-
-        CleanNote part = note;
-        std::size_t f = decided + 2;
-        while (f + 1 <= last) {
-            // A dip (a frame no higher than either neighbour), then a rise well above it.
-            const float dip = levels.energyAt(f, note.key);
-            if (!(dip <= levels.energyAt(f - 1, note.key)
-                    && dip <= levels.energyAt(f + 1, note.key))) {
-                ++f;
-                continue;
-            }
-            std::size_t peak = f;
-            for (std::size_t k = f + 1; k <= std::min(f + kRiseFrames, last); ++k)
-                if (levels.energyAt(k, note.key) > levels.energyAt(peak, note.key))
-                    peak = k;
-            if (peak == f || levels.energyAt(peak, note.key) < dip * factor) {
-                ++f;
-                continue;
-            }
-            const std::size_t dated = std::min(f + lag, levels.frames() - 1);
-            const std::int64_t at = levels.frameEnd[dated] - latency;
-            if (at - part.begin >= minPart && note.end - at >= minPart) {
-                CleanNote first = part;
-                first.end = at;
-                result.push_back(first);
-                part.begin = at;
-            }
-            f = peak + 1;
-        }
-        result.push_back(part);
+        float peak = 0.0f;
+        for (std::int64_t p = f + 1; p <= c; ++p)
+            peak = std::max(peak, energyAt(p, key));
+        if (peak <= dip || peak < dip * reattackFactor)
+            continue;
+        k.nextDip = c + 1;
+        const std::int64_t split = f + k.lag;
+        if (split - part->rawStart < std::max<std::int64_t>(minLength, 1) || split > c)
+            return;
+        const std::size_t note = static_cast<std::size_t>(key);
+        const std::int64_t firstBegin = part->begin;
+        part->end = std::max(split - latencyFrames[note], firstBegin + 1);
+        Note* next = addNote(key);
+        if (!next)
+            return;
+        next->rawStart = split;
+        next->decided = c;
+        next->begin = split - onsetDelay[note];
+        return;
     }
-    notes = std::move(result);
-    std::stable_sort(notes.begin(), notes.end(), [](const CleanNote& a, const CleanNote& b) {
-        return a.begin != b.begin ? a.begin < b.begin : a.key < b.key;
-    });
+    k.nextDip = std::max(k.nextDip, c - kRiseFrames + 1);
 }

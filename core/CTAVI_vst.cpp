@@ -280,6 +280,7 @@ bool CTAVI_vst::string2parameter(VstInt32 index, char* text)
             return false;
         return setVelocity(static_cast<signed char>(velocity));
     }
+    case ParamTextEntry::LookAhead:
     case ParamTextEntry::None:
         break;
     }

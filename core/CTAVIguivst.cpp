@@ -11,6 +11,7 @@ CTAVIguivst::CTAVIguivst(audioMasterCallback audioMaster)
 {
     createTAVIGUIEditor(this);
     effect.addOutputs();
+    setInitialDelay(effect.getLatencySamples());
 }
 
 // The effect writes a recording not yet written when it goes, with the base.
@@ -24,6 +25,7 @@ void CTAVIguivst::setParameter(VstInt32 index, float value)
     if (echoGuard.load())
         return;
     inner_chgParameter(index, value);
+    setInitialDelay(effect.getLatencySamples());
     sendParameterToEditor(index, value);
 }
 
@@ -112,6 +114,10 @@ VstIntPtr CTAVIguivst::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr
     }
     if (index == kVendorLevelTap) {
         effect.setLevelTap(static_cast<const TaviLevelTap*>(ptr));
+        return 1;
+    }
+    if (index == kVendorCleanupRules && ptr) {
+        effect.setCleanupRules(*static_cast<const CleanupSettings*>(ptr));
         return 1;
     }
     return CTAVI_vst::vendorSpecific(index, value, ptr, opt);

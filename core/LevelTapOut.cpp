@@ -7,16 +7,18 @@
 #include <algorithm>
 
 TLevelTapOut::TLevelTapOut(
-    const TaviLevelTap& tap, const TRealTimeTS107* detector, const TVSTMIDIOut* hostOut) noexcept
+    const TaviLevelTap& tap, const TRealTimeTS107* detector, const float* energies,
+    const TVSTMIDIOut* hostOut) noexcept
     : tap(tap)
     , detector(detector)
+    , energies(energies)
     , hostOut(hostOut)
 { }
 
 void TLevelTapOut::process() noexcept
 {
     const TNoteRecorder* r = recorder;
-    if (!r || !tap.frame || !hostOut || !r->noteLevel || !r->noteState || !detector)
+    if (!r || !tap.frame || !hostOut || !r->noteLevel || !r->noteState || !detector || !energies)
         return;
     const int count = std::min({ r->noteCount, detector->NotesCount, kMaxNotes });
     // The latencies follow the selectivity (and the rate, fixed while frames run).
@@ -28,6 +30,6 @@ void TLevelTapOut::process() noexcept
         latencyCount = count;
     }
     const TaviLevelFrame frame { hostOut->getNoteOffset(), count, r->noteLevel,
-        detector->Energy.Data(), r->noteState, latency };
+        energies, r->noteState, latency };
     tap.frame(tap.context, frame);
 }

@@ -15,7 +15,8 @@ class TVSTMIDIOut;
 class TLevelTapOut : public TmtNoteOut {
 public:
     // Any thread. `detector` and `hostOut` must outlive the listener.
-    TLevelTapOut(const TaviLevelTap& tap, const TRealTimeTS107* detector,
+    // `energies` are the resonators' energies of the frame the recorder sees.
+    TLevelTapOut(const TaviLevelTap& tap, const TRealTimeTS107* detector, const float* energies,
         const TVSTMIDIOut* hostOut) noexcept;
 
     void NoteOn(int) noexcept override { }
@@ -27,6 +28,7 @@ private:
     static constexpr int kMaxNotes = 128;
     TaviLevelTap tap;
     const TRealTimeTS107* detector;
+    const float* energies;
     const TVSTMIDIOut* hostOut;
     std::int32_t latency[kMaxNotes] = {};
     float latencySelectivity = -1.0f; // the selectivity the latencies were computed for

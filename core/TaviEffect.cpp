@@ -93,9 +93,10 @@ TaviEffect::TaviEffect(ITaviEffectHost& effectHost, long blockSize)
     detector.SetOption_AutoTune(false);
     detector.SetSelectivity(0.02f);
 
-    detector.FrameHandler = &recorder;
-    recorder.Init(&detector);
+    stage.bind(detector, recorder);
     recorder.active = true;
+    requestCleanup();
+    stage.applyRequest();
     // The first listener; attaching sends the host the current program change.
     recorder.addListener(hostMidiOut);
 }
@@ -199,10 +200,12 @@ void TaviEffect::inner_chgParameter(int index, float value)
     case kParamCleanup:
         if (!std::isnan(value))
             cleanupValue = value != 0.0f ? 1.0f : 0.0f;
+        requestCleanup();
         break;
     case kParamLookAhead:
         if (!std::isnan(value))
             lookAheadValue = std::clamp(value, 0.0f, 1.0f);
+        requestCleanup();
         break;
     default: // 93 (a file name was chosen) and unknown indices change nothing
         break;
@@ -264,9 +267,20 @@ bool TaviEffect::beginBlock() noexcept
     return true;
 }
 
+void TaviEffect::requestCleanup() noexcept
+{
+    stage.request(isCleanupOn(), getLookAheadFrames());
+}
+
+void TaviEffect::setCleanupRules(const CleanupSettings& rules) noexcept
+{
+    stage.setRules(rules);
+    stage.applyRequest();
+}
+
 void TaviEffect::passThrough(const float* in, float* out, long n, bool adding) noexcept
 {
-    passDelay.setDelay(getLatencySamples());
+    passDelay.setDelay(stage.appliedLatency());
     passDelay.process(in, out, n, adding);
 }
 
@@ -309,6 +323,8 @@ void TaviEffect::deliverToDetector(std::int16_t* samples, long n) noexcept
 
 void TaviEffect::recognize(const float* samples, long n) noexcept
 {
+    // A new clean-up setting takes effect here, between frames.
+    stage.applyRequest();
     if (!samples || n <= 0)
         return;
     const long capacity = getSampleBufferCapacity();
@@ -387,6 +403,9 @@ void TaviEffect::keepPartialFrame() noexcept
 
 void TaviEffect::suspend()
 {
+    // The clean-up's pending frames go out before the outputs stop.
+    if (!isSuspended())
+        stage.flush();
     keepPartialFrame();
     suspendBase();
     if (recording)
@@ -428,7 +447,7 @@ void TaviEffect::adoptSampleRate()
         AudioGate::Closed closed(audioGate);
         detector.SetSampleRate(rate);
         passDelay.prepare(maxLatencyFor(detector.FrameLength));
-        recorder.Init(&detector);
+        stage.bind(detector, recorder);
         hostMidiOut->ResyncPosition();
     }
     // The silence rule and the recording's clock follow the detector's rate.
@@ -438,6 +457,8 @@ void TaviEffect::adoptSampleRate()
 
 void TaviEffect::suspendBySilence() noexcept
 {
+    if (!isSuspended())
+        stage.flush();
     keepPartialFrame();
     suspendBase();
     if (!recording)
@@ -498,7 +519,7 @@ void TaviEffect::setLevelTap(const TaviLevelTap* tap)
         levelTap = nullptr;
     }
     if (tap && tap->frame) {
-        levelTap = new TLevelTapOut(*tap, &detector, hostMidiOut);
+        levelTap = new TLevelTapOut(*tap, &detector, stage.energies(), hostMidiOut);
         recorder.addListener(levelTap);
     }
 }

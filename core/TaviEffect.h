@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AudioGate.h"
+#include "core/CleanupStage.h"
 #include "core/PassThroughDelay.h"
 #include "core/ParameterTable.h"
 #include "engine/TRealTimeTS107.h"
@@ -262,9 +263,18 @@ public:
         return samplesProcessed.load(std::memory_order_relaxed);
     }
     void sendMidiToHost(unsigned long word, std::int32_t deltaFrames) noexcept override;
+    // The latency in force on the audio thread (the one asked for, from the next block on).
+    std::int32_t getOutputLatency() const noexcept override { return stage.appliedLatency(); }
+
+    // The rules of the live clean-up (a host that converts files sets its own). Not while audio
+    // runs.
+    void setCleanupRules(const CleanupSettings& rules) noexcept;
+    TCleanupStage& getCleanupStage() { return stage; }
 
 private:
     bool applyBaseParameter(int index, float value);
+    // Hands the clean-up's switch and look-ahead to the stage.
+    void requestCleanup() noexcept;
     // Once per stop (suspend or silence): resets the detector, closes the host MIDI output,
     // brings its clock back in step with the processed samples and stops the recorder's
     // listeners.
@@ -288,8 +298,10 @@ private:
     // Before the detector and the recorder, which send to it until they are gone.
     THostEventQueue hostEvents;
     TRealTimeTS107 detector;
-    // The detector's frame handler; owns its listeners, the host MIDI output first.
+    // Owns its listeners, the host MIDI output first.
     TNoteRecorder recorder;
+    // The detector's frame handler and the recorder's detector: the live clean-up.
+    TCleanupStage stage;
     TVSTMIDIOut* hostMidiOut = nullptr; // owned by the recorder
     TNoteOut* levelTap = nullptr; // attached to the recorder while set
     std::atomic<std::int32_t> hostOutputEnabled { 1 };

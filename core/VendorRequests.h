@@ -38,3 +38,7 @@ constexpr std::int32_t kVendorExactEventDates = vendorRequestCode('T', 'A', 'V',
 // null ptr or function removes the tap. The notes the plug-in sends do not change. Not on the
 // audio thread.
 constexpr std::int32_t kVendorLevelTap = vendorRequestCode('T', 'A', 'V', 'L');
+// 'TAVC', ptr to a CleanupSettings (cleanup/CleanupSettings.h): the rules of the plug-in's live
+// clean-up, in place of its own (a host converting files sets them from its options); the
+// plug-in answers 1. Not while the plug-in processes.
+constexpr std::int32_t kVendorCleanupRules = vendorRequestCode('T', 'A', 'V', 'C');

@@ -31,5 +31,8 @@ public:
     int A440Index = 0;              // bank index of 440 Hz at zero deviation
     bool* NoteStates = nullptr;     // NotesCount flags, true while the note sounds
     float* NoteIntensities = nullptr; // NotesCount intensities (energy units)
+    // NotesCount velocities (1..127) of the notes that start in the frame, 0 for the others;
+    // null, or 0 for a note, where the detector gives none (the recorder's own applies).
+    unsigned char* NoteVelocities = nullptr;
     INoteHandler* FrameHandler = nullptr; // notified after every frame; not owned
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/ParameterTable.h"
 #include "host/AudioFile.h"
 #include "host/HostError.h"
 #include "host/InputGain.h"
@@ -16,6 +17,29 @@
 #include "midifile/TransMid.h"
 #include "notes/TFStream.h"
 #include "notes/TNotes.h"
+
+namespace {
+
+// Switches our plug-in's clean-up as asked: parameters 95 and 96 as a host sets them, the rules
+// through the plug-in's own request. A plug-in that does not take the rules is not ours and
+// keeps its parameters.
+void setLiveCleanup(PluginHost& host, const AudioToMidiSettings::LiveCleanup& cleanup)
+{
+    if (host.numParams() <= kParamLookAhead || !host.setCleanupRules(cleanup.rules))
+        return;
+    host.setParameter(kParamCleanup, cleanup.on ? 1.0f : 0.0f);
+    host.setParameter(kParamLookAhead,
+        fromUserValue(ParamTable[kParamLookAhead], static_cast<float>(cleanup.lookAheadMs)));
+}
+
+// One block of digital silence: the plug-in hands out what its clean-up still holds.
+void playSilence(PluginHost& host, std::vector<float>& input, std::vector<float>& output)
+{
+    std::fill(input.begin(), input.end(), 0.0f);
+    host.processBlock(input.data(), output.data(), static_cast<int>(input.size()));
+}
+
+} // namespace
 
 AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioToMidiSettings& s)
 {
@@ -33,9 +57,14 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
                 + host.parameterName(index) + "\"");
     }
 
+    if (s.cleanup)
+        setLiveCleanup(host, *s.cleanup);
     // The notes are placed on the material's own timeline, to the sample: our plug-in is asked
     // for its events' exact dates, which a playing host could not take.
     host.askExactEventDates();
+    // Its events come that much late, with its audio; they are moved back by it, as a host
+    // compensating the latency does.
+    const int latency = host.latency();
 
     std::vector<float> input(static_cast<std::size_t>(s.blockSize));
     std::vector<float> output(static_cast<std::size_t>(s.blockSize));
@@ -94,13 +123,18 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
     result.sampleRate = reader.sampleRate();
     result.samples = host.samplesStreamed();
     result.pluginName = host.effectName();
+    // The notes the plug-in still holds in its look-ahead come with the silence after the
+    // material, as in a DAW whose transport rolls on.
+    if (latency > 0)
+        playSilence(host, input, output);
 
-    // The events sent while the material played. What the plug-in sends when it is
-    // suspended afterwards only ends notes that were still sounding when the audio ended,
-    // and those end at the end of the audio.
+    // The events sent while the material (and that silence) played. What the plug-in sends
+    // when it is suspended afterwards only ends notes that were still sounding when the audio
+    // ended, and those end at the end of the audio.
     EventNoteCollector collector;
     for (const CollectedMidiEvent& e : host.midiEvents())
-        collector.add(e.position(), e.bytes[0], e.bytes[1], e.bytes[2]);
+        collector.add(std::min(e.position() - latency, result.samples), e.bytes[0], e.bytes[1],
+            e.bytes[2]);
     collector.finish(result.samples);
     result.notes = collector.notes();
     if (levels && levels->failed())

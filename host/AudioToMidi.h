@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cleanup/CleanupSettings.h"
 #include "cleanup/NoteLevels.h"
 #include "editor/LevelPicture.h"
 #include "host/AudioFile.h"
@@ -43,6 +44,14 @@ struct AudioToMidiSettings {
     // PluginLevelPicture), one column per 50 ms, or per 10 ms frame with pictureFrames.
     std::string picturePath;
     bool pictureFrames = false;
+    // When set: our plug-in's live clean-up is switched on or off, with this look-ahead and these
+    // rules (other plug-ins are left as they are).
+    struct LiveCleanup {
+        bool on = true;
+        double lookAheadMs = 0.0;
+        CleanupSettings rules;
+    };
+    std::optional<LiveCleanup> cleanup;
 };
 
 struct AudioToMidiResult {

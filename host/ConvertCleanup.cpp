@@ -1,6 +1,6 @@
 #include "host/ConvertCleanup.h"
 
-#include "cleanup/NoteCleanup.h"
+#include "core/ParameterTable.h"
 #include "host/AudioFile.h"
 #include "host/AudioToMidi.h"
 #include "host/CommandLine.h"
@@ -42,9 +42,12 @@ double numberOption(const CommandLine& line, const std::string& option, double f
 } // namespace
 
 const char* const kCleanupHelp
-    = R"(Clean-up (on unless --raw; in this order; each rule but the velocity range takes "off"):
-  --raw                 write the plug-in's notes exactly as it sent them: no clean-up, and
-                        every note has the velocity of --velocity (default 100)
+    = R"(Clean-up (the plug-in's own, as live in a DAW; on unless --raw; each rule but the
+velocity range takes "off"):
+  --raw                 write the plug-in's notes as its detector decides them: no clean-up,
+                        and every note has the velocity of --velocity (default 100)
+  --look-ahead MS       how far the clean-up may look ahead, 0 to 250 ms (default 250: a file
+                        has no hurry; the plug-in in a DAW uses its Look-ahead parameter)
   --normalize DB        input level: bring the recording's loudest sample to DB dBFS (-40 to
                         0; raising it by 40 dB at most) before the plug-in hears it (also for
                         --record and --midi-device), so that --sensitivity counts from the
@@ -72,7 +75,7 @@ const char* const kCleanupHelp
 const std::set<std::string>& cleanupValueOptions()
 {
     static const std::set<std::string> names { "reattack", "min-length", "ghosts",
-        "onset-correction", "max-velocity", "velocity-range", "normalize" };
+        "onset-correction", "max-velocity", "velocity-range", "normalize", "look-ahead" };
     return names;
 }
 
@@ -103,6 +106,8 @@ ConvertCleanup convertCleanupFrom(const CommandLine& line)
     s.onsetCorrection = numberOption(line, "onset-correction", s.onsetCorrection, 0, 4, true);
     s.maxVelocity = static_cast<int>(line.integer("max-velocity", s.maxVelocity, 1, 127));
     s.velocityRangeDb = numberOption(line, "velocity-range", s.velocityRangeDb, 1, 120, false);
+    cleanup.lookAheadMs
+        = numberOption(line, "look-ahead", cleanup.lookAheadMs, 0, kMaxLookAheadMs, false);
     // --velocity V sets the plug-in's velocity, which every note then keeps.
     s.levelVelocities = !line.has("velocity");
     cleanup.normalize = line.value("normalize") != "off";
@@ -145,23 +150,18 @@ float normalizingGain(const std::string& path, double peakDb, DecodedStart* star
 
 namespace {
 
-void cleanUpResult(AudioToMidiResult& result, const CleanupSettings& settings)
+// The offline extra of the velocities: the loudest note of the file gets `maxVelocity`, the
+// others keep their distance below it in the plug-in's velocity scale (velocities follow the
+// level in dB), so that a note one velocity range below it gets 1.
+void scaleToLoudest(std::vector<EventNote>& notes, int maxVelocity)
 {
-    std::vector<CleanNote> notes;
-    notes.reserve(result.notes.size());
-    for (const EventNote& e : result.notes)
-        notes.push_back({ e.begin, e.end, e.key, e.velocity, e.channel, e.program });
-    cleanUpNotes(notes, result.levels, result.sampleRate, settings);
-    result.notes.clear();
-    for (const CleanNote& n : notes) {
-        EventNote e;
-        e.begin = n.begin;
-        e.end = n.end;
-        e.key = static_cast<std::uint8_t>(n.key);
-        e.velocity = static_cast<std::uint8_t>(n.velocity);
-        e.channel = static_cast<std::uint8_t>(n.channel);
-        e.program = static_cast<std::uint8_t>(n.program);
-        result.notes.push_back(e);
+    int loudest = 1;
+    for (const EventNote& n : notes)
+        loudest = std::max<int>(loudest, n.velocity);
+    for (EventNote& n : notes) {
+        const double below = (loudest - n.velocity) / 126.0;
+        const long v = std::lround(maxVelocity - below * (maxVelocity - 1));
+        n.velocity = static_cast<std::uint8_t>(std::clamp<long>(v, 1, maxVelocity));
     }
 }
 
@@ -170,9 +170,14 @@ void cleanUpResult(AudioToMidiResult& result, const CleanupSettings& settings)
 AudioToMidiResult convertWithCleanup(
     const std::string& inputPath, AudioToMidiSettings settings, const ConvertCleanup& cleanup)
 {
+    settings.cleanup = AudioToMidiSettings::LiveCleanup { cleanup.on, cleanup.lookAheadMs,
+        cleanup.rules };
     if (!cleanup.on)
         return convertAudioToNotes(inputPath, settings);
-    settings.collectLevels = true;
+    // The plug-in's velocities span its whole scale; the loudest note is brought to
+    // --max-velocity afterwards.
+    if (cleanup.rules.levelVelocities)
+        settings.parameters.emplace_back(kParamVelocity, "127");
     if (cleanup.normalize) {
         auto start = std::make_shared<DecodedStart>();
         settings.inputGain = normalizingGain(inputPath, cleanup.peakDb, start.get(), kDecodedAhead);
@@ -180,6 +185,7 @@ AudioToMidiResult convertWithCleanup(
             settings.decodedStart = std::move(start);
     }
     AudioToMidiResult result = convertAudioToNotes(inputPath, settings);
-    cleanUpResult(result, cleanup.rules);
+    if (cleanup.rules.levelVelocities)
+        scaleToLoudest(result.notes, cleanup.rules.maxVelocity);
     return result;
 }

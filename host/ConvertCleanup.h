@@ -1,6 +1,7 @@
 #pragma once
 
-#include "cleanup/CleanNote.h"
+#include "cleanup/CleanupSettings.h"
+#include "core/ParameterTable.h"
 
 #include <cstddef>
 #include <set>
@@ -28,6 +29,8 @@ struct ConvertCleanup {
     // that the plug-in's sensitivity counts from the loudest sound of the recording.
     bool normalize = true;
     double peakDb = -1.0;
+    // How far the plug-in's clean-up may look ahead: a file has no hurry, so as far as it can.
+    double lookAheadMs = kMaxLookAheadMs;
     CleanupSettings rules;
 };
 
@@ -37,8 +40,9 @@ struct ConvertCleanup {
 ConvertCleanup convertCleanupFrom(const CommandLine& line);
 
 // convertAudioToNotes with the clean-up: reads the input once for its peak and sets the input
-// gain, asks the plug-in for its levels, and replaces the plug-in's notes with the cleaned-up
-// notes. With the clean-up off (--raw) exactly convertAudioToNotes. Throws as
+// gain, switches the plug-in's live clean-up on with the look-ahead and rules asked for, and
+// brings the loudest note to the velocity asked for. With the clean-up off (--raw) the
+// plug-in's clean-up is switched off and its notes are written as they come. Throws as
 // convertAudioToNotes does. Any thread.
 AudioToMidiResult convertWithCleanup(
     const std::string& inputPath, AudioToMidiSettings settings, const ConvertCleanup& cleanup);

@@ -172,6 +172,12 @@ bool PluginHost::setParameterFromText(int index, const std::string& text)
     return dispatch(effString2Parameter, index, 0, copy.data()) != 0;
 }
 
+bool PluginHost::setCleanupRules(const CleanupSettings& rules)
+{
+    CleanupSettings copy = rules;
+    return dispatch(effVendorSpecific, kVendorCleanupRules, 0, &copy) == 1;
+}
+
 bool PluginHost::askExactEventDates()
 {
     return dispatch(effVendorSpecific, kExactEventDatesOpcodeIndex, 1) == 1;

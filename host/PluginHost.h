@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cleanup/CleanupSettings.h"
 #include "core/VendorRequests.h"
 #include "core/VstInterface.h"
 
@@ -65,12 +66,19 @@ public:
     std::string parameterLabel(int index);
     std::string parameterDisplay(int index);
     float parameterValue(int index);
+    // Sets a parameter's host value, as a host's automation does.
+    void setParameter(int index, float value) { effect_->setParameter(effect_, index, value); }
+    // The latency the plug-in reports (initialDelay), in samples.
+    int latency() const { return effect_->initialDelay; }
     // Sets a parameter from text through effString2Parameter; false when the plug-in refuses.
     bool setParameterFromText(int index, const std::string& text);
 
     // Asks the plug-in for exact event dates (see kExactEventDatesOpcodeIndex); false when it
     // does not offer them. Call before streaming.
     bool askExactEventDates();
+    // Hands our plug-in the rules of its live clean-up (see kVendorCleanupRules); false when it
+    // does not take them. Call before streaming.
+    bool setCleanupRules(const CleanupSettings& rules);
 
     // open -> sample rate and block size -> resume -> process... -> suspend -> (close).
     void resume();

@@ -19,6 +19,11 @@ public:
     // (the date is meaningful only on the audio thread). Must not allocate.
     virtual void sendMidiToHost(unsigned long word, std::int32_t deltaFrames) noexcept = 0;
 
+    // The latency the effect reports to the host, in samples, by which its audio is delayed: a
+    // note is dated that much later, so that after the host's compensation it falls where it
+    // starts in the input. Any thread.
+    virtual std::int32_t getOutputLatency() const noexcept { return 0; }
+
 protected:
     ~IHostMidiSink() = default;
 };

@@ -39,6 +39,7 @@ void TNoteRecorder::Init(INoteDetector* d)
     detector = d;
     noteState = nullptr;
     noteLevel = nullptr;
+    noteVelocity = nullptr;
     noteCount = 0;
     noteState = d->NoteStates;
     if (!noteState)
@@ -46,6 +47,7 @@ void TNoteRecorder::Init(INoteDetector* d)
     noteLevel = d->NoteIntensities;
     if (!noteLevel)
         return;
+    noteVelocity = d->NoteVelocities;
     a4Index = d->A440Index;
     if (d->NotesCount <= 0)
         return;
@@ -68,8 +70,22 @@ void TNoteRecorder::OnFrameProcessed() noexcept
             autostartListeners();
         }
     }
+    if (noteVelocity)
+        applyVelocities();
     processListeners();
     std::copy(noteState, noteState + noteCount, prevState);
+}
+
+void TNoteRecorder::applyVelocities() noexcept
+{
+    // The detector's velocity of a starting note, scaled by the recorder's MIDI volume.
+    for (int i = 0; i < noteCount; ++i) {
+        if (!noteState[i] || prevState[i] || noteVelocity[i] == 0 || midiMsgItems[i].noteOn == 0)
+            continue;
+        const int scaled = (noteVelocity[i] * (midiVolume & 0x7F) + 63) / 127;
+        const auto velocity = static_cast<unsigned long>(scaled < 1 ? 1 : scaled);
+        midiMsgItems[i].noteOn = (midiMsgItems[i].noteOn & 0xFFFF) | (velocity << 16);
+    }
 }
 
 void TNoteRecorder::SetMidiChannel(int channel) noexcept

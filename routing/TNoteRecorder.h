@@ -128,10 +128,13 @@ public:
     bool autoStartEnabled = false;
     bool autoStartFired = false;
     const float* noteLevel = nullptr; // detector's NoteIntensities; not owned
+    const unsigned char* noteVelocity = nullptr; // detector's NoteVelocities; may be null
     int frameLength = 0;
     int sampleRate = 0;
 
 private:
+    // Puts the detector's velocities into the note-on words of the notes that start now.
+    void applyVelocities() noexcept;
     void destroyListeners() noexcept;
     static void eraseListener(std::vector<TNoteOut*>& list, TNoteOut* l) noexcept;
 

@@ -55,11 +55,14 @@ void TRTRecording::NoteOn(int note) noexcept
             if (rec.end > rec.start)
                 appendNote(note, rec.start, rec.end);
             rec.start = start;
+            startWord(note);
         }
         break;
     case sounding:
         break;
     }
+    if (rec.state == idle)
+        startWord(note);
     rec.state = sounding;
     peakLevel[note] = frameLevel[note];
 }
@@ -93,11 +96,18 @@ void TRTRecording::NoteEnd(int note) noexcept
     rec.state = idle;
 }
 
+void TRTRecording::startWord(int note) noexcept
+{
+    NoteRec& rec = noteRecs[note];
+    rec.noteOn = recorder->midiMsgItems[note].noteOn;
+    rec.velocityGiven = recorder->noteVelocity && recorder->noteVelocity[note] != 0;
+}
+
 void TRTRecording::appendNote(int note, std::int64_t start, std::int64_t end) noexcept
 {
-    const MidiMsgItem& words = recorder->midiMsgItems[note];
-    pending.push_back({ start, words.noteOn, peakLevel[note] });
-    pending.push_back({ end, words.noteOff, peakLevel[note] });
+    const NoteRec& rec = noteRecs[note];
+    pending.push_back({ start, rec.noteOn, peakLevel[note], rec.velocityGiven });
+    pending.push_back({ end, recorder->midiMsgItems[note].noteOff, peakLevel[note] });
     checkRoom();
 }
 
@@ -132,14 +142,14 @@ void TRTRecording::Stop() noexcept
 
     float maxLevel = 1e-30f;
     for (const TNoteRecorderRecItem& item : pending)
-        if (kind(item.message) == kMidiNoteOn && item.level > maxLevel)
+        if (kind(item.message) == kMidiNoteOn && !item.velocityGiven && item.level > maxLevel)
             maxLevel = item.level;
     const float velocity = static_cast<float>(recorder->midiVolume & 0x7F);
     const float scale = velocity / fourthRoot(maxLevel);
 
     for (const TNoteRecorderRecItem& item : pending) {
         unsigned long message = item.message;
-        if (kind(message) == kMidiNoteOn) {
+        if (kind(message) == kMidiNoteOn && !item.velocityGiven) {
             const float scaled = scale * fourthRoot(item.level);
             unsigned long v = 0;
             if (scaled >= 127.0f)

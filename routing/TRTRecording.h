@@ -12,7 +12,7 @@
 // detector's latency for the note), merges a note heard again before its dated end with its
 // earlier part, keeps the loudest level the detector reported for each note, and whenever it is
 // stopped turns the finished notes into note messages whose velocities are scaled to the
-// loudest note of the batch. The messages collect in the recorded array.
+// loudest note of the batch (a velocity the detector gave a note is kept as it is). The messages collect in the recorded array.
 //
 // The recording's clock, `position`, is a 64-bit sample count that never goes back: it advances
 // by one frame per processed frame while the sink is open, and by SkipSamples() for samples that
@@ -31,6 +31,7 @@ public:
         std::int64_t position = 0;
         unsigned long message = 0;
         float level = 0.0f;
+        bool velocityGiven = false; // the detector gave it: kept as it is, not scaled
     };
 
     static constexpr std::size_t kInitialReserve = 1024;
@@ -95,9 +96,13 @@ private:
         NoteState state = idle;
         std::int64_t start = 0;
         std::int64_t end = 0;
+        unsigned long noteOn = 0; // the word the note started with
+        bool velocityGiven = false;
     };
 
     std::int64_t datedNow(int note) const noexcept;
+    // Keeps the note-on word (and whether its velocity was given) the note starts with.
+    void startWord(int note) noexcept;
     void appendNote(int note, std::int64_t start, std::int64_t end) noexcept;
     void append(const TMidiMessageItem& item) noexcept;
     void checkRoom() noexcept;

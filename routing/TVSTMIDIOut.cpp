@@ -67,7 +67,8 @@ void TVSTMIDIOut::sendNote(unsigned long word, int note) noexcept
     if (word == 0 || !effect)
         return;
     const std::uint32_t latency = static_cast<std::uint32_t>(recorder->GetNoteLatency(note));
+    const auto delay = static_cast<std::uint32_t>(effect->getOutputLatency());
     const std::int32_t deltaFrames = static_cast<std::int32_t>(
-        low32(position) - low32(effect->getSamplesProcessed()) - latency);
+        low32(position) - low32(effect->getSamplesProcessed()) - latency + delay);
     effect->sendMidiToHost(word, deltaFrames);
 }

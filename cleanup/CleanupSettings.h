@@ -1,18 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
-// A transcribed note as the clean-up sees it: dated in samples of the recording.
-struct CleanNote {
-    std::int64_t begin = 0;
-    std::int64_t end = 0;
-    int key = 0; // MIDI key
-    int velocity = 100; // 1..127
-    int channel = 1;
-    int program = 255; // 255: none
-};
-
 // The rules of the clean-up and their settings. A rule whose value is 0 (or `false`) is off.
 struct CleanupSettings {
     // harmonic ghosts: a note at a harmonic interval (+12, +19, +24, +28, +31, +34, +36, +38,
@@ -30,10 +17,11 @@ struct CleanupSettings {
     // re-attack: a note splits where its own level rises again by at least this much within a
     // few frames after a dip (a new strike of the same key).
     double reattackDb = 6.0;
-    // velocity: each note's velocity from the level at its onset, the loudest note of the
-    // file getting `maxVelocity`; off: the notes keep the velocity the detector sent.
+    // velocity: each note's velocity from the energy of its key at its onset, on a fixed scale
+    // (StreamingCleanup::velocityOf); off: the notes keep the velocity of the recorder.
     bool levelVelocities = true;
-    int maxVelocity = 127;
-    // The level range (dB below the loudest onset) that spans velocity maxVelocity down to 1.
+    // The level range in dB that spans the velocities from the top of the scale down to 1.
     double velocityRangeDb = 40.0;
+    // For a whole file (tavi convert): the velocity its loudest note is brought to.
+    int maxVelocity = 127;
 };
