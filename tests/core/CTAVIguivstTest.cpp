@@ -74,6 +74,8 @@ protected:
               });
         effect = new CTAVIguivstEx(FakeHost::callback);
         record = effect->getAeffect();
+        // The detector's own notes; the live clean-up has tests of its own.
+        record->setParameter(record, kParamCleanup, 0.0f);
         dir = fs::temp_directory_path() / ("tavi-effect-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);

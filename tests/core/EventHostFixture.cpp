@@ -80,7 +80,11 @@ HostedEffect::HostedEffect(EventHost& host)
     : host(host)
     , effect(new CTAVIguivstEx(EventHost::callback))
     , record(effect->getAeffect())
-{ }
+{
+    // The detector's own notes, as they are dated and delivered; the live clean-up has tests
+    // of its own.
+    record->setParameter(record, kParamCleanup, 0.0f);
+}
 
 HostedEffect::~HostedEffect()
 {
