@@ -7,13 +7,6 @@
 
 #include <algorithm>
 
-const std::vector<int>& harmonicIntervals()
-{
-    // Harmonics 2 to 12 rounded to semitones, the 11th left out (it lies between keys).
-    static const std::vector<int> intervals { 12, 19, 24, 28, 31, 34, 36, 38, 40, 43 };
-    return intervals;
-}
-
 bool StreamingCleanup::isGhost(int key, const Note& upper) const noexcept
 {
     // Lower notes count from their decision less their latency, as the detector dates them.
@@ -22,7 +15,7 @@ bool StreamingCleanup::isGhost(int key, const Note& upper) const noexcept
         = static_cast<std::int64_t>(kStartToleranceMs * 0.001 * sampleRate / frameLength);
     const std::int64_t upperBegin = upper.rawStart - latencyFrames[static_cast<std::size_t>(key)];
     const float upperLevel = onsetLevel(key, upper);
-    for (const int interval : harmonicIntervals()) {
+    for (const int interval : kHarmonicIntervals) {
         const int lowKey = key - interval;
         if (lowKey < 0)
             continue;

@@ -9,7 +9,7 @@ namespace {
 
 // A note that must go out before the minimum length could confirm it goes out once the
 // detector has heard it for this many frames: most flickers are gone by then.
-constexpr std::int64_t kConfirmFrames = 4;
+constexpr std::int64_t kConfirmFrames = 3;
 // A note that lies within a lower note and is shorter must be louder still to stay: the detector
 // holds a ghost as long as the tone that makes it.
 constexpr double kWithinExtraDb = 6.0;

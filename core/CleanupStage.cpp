@@ -1,6 +1,5 @@
 #include "core/CleanupStage.h"
 
-#include "cleanup/NoteCleanup.h"
 #include "engine/TRealTimeTS107.h"
 #include "routing/TNoteRecorder.h"
 
@@ -40,7 +39,6 @@ void TCleanupStage::Init(INoteDetector* detector)
             * 0.001f * static_cast<float>(SampleRate));
     // The first key of the bank: MIDI 69 at the 440 Hz note.
     cleanup.prepare(NotesCount, 69 - A440Index, FrameLength, SampleRate, latency.data());
-    harmonicIntervals(); // made now, never first on the audio thread
     cleaning = false;
     latencySamples = 0;
     rulesChanged = true;

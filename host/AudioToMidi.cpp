@@ -28,6 +28,9 @@ void setLiveCleanup(PluginHost& host, const AudioToMidiSettings::LiveCleanup& cl
     if (host.numParams() <= kParamLookAhead || !host.setCleanupRules(cleanup.rules))
         return;
     host.setParameter(kParamCleanup, cleanup.on ? 1.0f : 0.0f);
+    // Its velocities then span the whole scale; the host brings the loudest where it wants.
+    if (cleanup.on && cleanup.rules.levelVelocities)
+        host.setParameterFromText(kParamVelocity, "127");
     host.setParameter(kParamLookAhead,
         fromUserValue(ParamTable[kParamLookAhead], static_cast<float>(cleanup.lookAheadMs)));
 }

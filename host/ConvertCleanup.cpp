@@ -174,10 +174,6 @@ AudioToMidiResult convertWithCleanup(
         cleanup.rules };
     if (!cleanup.on)
         return convertAudioToNotes(inputPath, settings);
-    // The plug-in's velocities span its whole scale; the loudest note is brought to
-    // --max-velocity afterwards.
-    if (cleanup.rules.levelVelocities)
-        settings.parameters.emplace_back(kParamVelocity, "127");
     if (cleanup.normalize) {
         auto start = std::make_shared<DecodedStart>();
         settings.inputGain = normalizingGain(inputPath, cleanup.peakDb, start.get(), kDecodedAhead);

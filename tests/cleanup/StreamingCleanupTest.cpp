@@ -41,10 +41,10 @@ TEST(StreamingCleanup, WithoutLookAheadANoteGoesOutOnceItsFirstFramesConfirmIt)
 {
     StreamFixture f(100);
     f.sound(64, 20, 80, 1.0f);
-    f.sound(70, 40, 42, 1.0f); // a flicker of three frames
+    f.sound(70, 40, 41, 1.0f); // a flicker of two frames
     const std::vector<Note> notes = f.run(CleanupSettings {}, 0);
     ASSERT_EQ(keysOf(notes), std::vector<int> { 64 });
-    EXPECT_EQ(notes[0].begin, 24); // heard for four frames
+    EXPECT_EQ(notes[0].begin, 23); // heard for three frames
 }
 
 TEST(StreamingCleanup, DropsNotesShorterThanTheMinimumLength)

@@ -121,6 +121,8 @@ void HostedEffect::stream(const std::vector<float>& samples, int block)
         host.blockStart = streamed;
         host.blockFrames = static_cast<std::int32_t>(n);
         record->processReplacing(record, inputs, outputs, static_cast<VstInt32>(n));
+        if (played)
+            played->insert(played->end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n));
         host.block = -1;
         host.blockStart = -1;
         host.blockFrames = 0;

@@ -73,6 +73,8 @@ struct HostedEffect {
     CTAVIguivstEx* effect;
     AEffect* record;
     std::vector<float> in, out;
+    // When set, every output sample is appended here.
+    std::vector<float>* played = nullptr;
     std::int64_t streamed = 0;
     std::int64_t blocks = 0;
 };

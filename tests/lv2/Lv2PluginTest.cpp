@@ -114,6 +114,7 @@ TEST(Lv2Plugin, ControlPortsSteerTheNotes)
     const Phrase& phrase = examplePhrase();
     LilvHost host(phrase.rate, kBlock);
     host.setControl("velocity", 64);
+    host.setControl("cleanup", 0); // every note then has the port's velocity
     host.setControl("channel", 9);
     host.setControl("instrument", 5);
     host.activate();
