@@ -1,7 +1,8 @@
 // Speed of the recognition hook with the detector behind it, as a real-time factor: seconds
 // of audio through the effect's processReplacing per second of CPU, at 44,100 and 48,000 Hz,
 // in host blocks of 512 samples. Beside it, the same detector fed the same samples directly,
-// so the summary shows what the hook (conversion, silence test, pass-through) costs.
+// so the summary shows what the hook (conversion, silence test, pass-through) costs; and the
+// whole plug-in with its live clean-up on (the default, look-ahead 250 ms) against off.
 
 #include "bench/BenchSupport.h"
 #include "core/CTAVIguivstEx.h"
@@ -43,11 +44,13 @@ std::vector<float> Music(int rate)
     return samples;
 }
 
-void HookAndDetector(benchmark::State& state, int rate)
+void HookAndDetector(benchmark::State& state, int rate, bool cleanup)
 {
     benchRate = rate;
     auto* effect = new CTAVIguivstEx(benchHost);
     AEffect* record = effect->getAeffect();
+    record->setParameter(record, kParamCleanup, cleanup ? 1.0f : 0.0f);
+    record->setParameter(record, kParamLookAhead, 1.0f);
     record->dispatcher(record, effSetBlockSize, 0, kBlock, nullptr, 0.0f);
     record->dispatcher(record, effMainsChanged, 0, 1, nullptr, 0.0f);
     std::vector<float> audio = Music(rate);
@@ -97,7 +100,10 @@ int main(int argc, char** argv)
 {
     for (int rate : { 44100, 48000 }) {
         const std::string suffix = "/" + std::to_string(rate);
-        benchmark::RegisterBenchmark(("hook+detector" + suffix).c_str(), HookAndDetector, rate);
+        benchmark::RegisterBenchmark(
+            ("hook+detector" + suffix).c_str(), HookAndDetector, rate, false);
+        benchmark::RegisterBenchmark(
+            ("hook+detector+cleanup" + suffix).c_str(), HookAndDetector, rate, true);
         benchmark::RegisterBenchmark(("detector" + suffix).c_str(), DetectorAlone, rate);
     }
     benchmark::Initialize(&argc, argv);
@@ -116,6 +122,10 @@ int main(int argc, char** argv)
             continue;
         std::printf("  %d Hz: hook+detector %.0fx, detector alone %.0fx, hook costs %.1f%%\n",
             rate, hook->second, alone->second, 100.0 * (alone->second / hook->second - 1.0));
+        const auto cleaned = reporter.Factors.find("hook+detector+cleanup" + suffix);
+        if (cleaned != reporter.Factors.end())
+            std::printf("  %d Hz: with the live clean-up %.0fx, the clean-up costs %.1f%%\n", rate,
+                cleaned->second, 100.0 * (hook->second / cleaned->second - 1.0));
     }
     return 0;
 }

@@ -29,7 +29,7 @@ void setLiveCleanup(PluginHost& host, const AudioToMidiSettings::LiveCleanup& cl
         return;
     host.setParameter(kParamCleanup, cleanup.on ? 1.0f : 0.0f);
     // Its velocities then span the whole scale; the host brings the loudest where it wants.
-    if (cleanup.on && cleanup.rules.levelVelocities)
+    if (cleanup.on && cleanup.rules.levelVelocities && cleanup.fullVelocityScale)
         host.setParameterFromText(kParamVelocity, "127");
     host.setParameter(kParamLookAhead,
         fromUserValue(ParamTable[kParamLookAhead], static_cast<float>(cleanup.lookAheadMs)));
@@ -64,7 +64,8 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
         setLiveCleanup(host, *s.cleanup);
     // The notes are placed on the material's own timeline, to the sample: our plug-in is asked
     // for its events' exact dates, which a playing host could not take.
-    host.askExactEventDates();
+    if (!s.hostDates)
+        host.askExactEventDates();
     // Its events come that much late, with its audio; they are moved back by it, as a host
     // compensating the latency does.
     const int latency = host.latency();

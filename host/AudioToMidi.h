@@ -50,8 +50,14 @@ struct AudioToMidiSettings {
         bool on = true;
         double lookAheadMs = 0.0;
         CleanupSettings rules;
+        // The velocities span the plug-in's whole scale (its velocity parameter at 127), for
+        // the host to bring the loudest where it wants.
+        bool fullVelocityScale = true;
     };
     std::optional<LiveCleanup> cleanup;
+    // The events dated as a playing host gets them, inside the block that delivers them (a note
+    // the plug-in decides late comes late), instead of their exact dates.
+    bool hostDates = false;
 };
 
 struct AudioToMidiResult {

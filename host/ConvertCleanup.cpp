@@ -48,6 +48,10 @@ velocity range takes "off"):
                         and every note has the velocity of --velocity (default 100)
   --look-ahead MS       how far the clean-up may look ahead, 0 to 250 ms (default 250: a file
                         has no hurry; the plug-in in a DAW uses its Look-ahead parameter)
+  --live                the notes as a DAW playing the plug-in gets them: events dated inside
+                        the block that brings them (a note decided late comes late), the
+                        plug-in's latency taken off as a DAW does, its own look-ahead (unless
+                        --look-ahead), velocities and input level as they are
   --normalize DB        input level: bring the recording's loudest sample to DB dBFS (-40 to
                         0; raising it by 40 dB at most) before the plug-in hears it (also for
                         --record and --midi-device), so that --sensitivity counts from the
@@ -81,13 +85,22 @@ const std::set<std::string>& cleanupValueOptions()
 
 const std::set<std::string>& cleanupFlagOptions()
 {
-    static const std::set<std::string> names { "raw" };
+    static const std::set<std::string> names { "raw", "live" };
     return names;
 }
 
 ConvertCleanup convertCleanupFrom(const CommandLine& line)
 {
     ConvertCleanup cleanup;
+    // As a DAW gets the notes: no offline extras, the plug-in's own look-ahead.
+    cleanup.live = line.has("live");
+    if (cleanup.live) {
+        cleanup.normalize = false;
+        cleanup.lookAheadMs = kDefaultLookAheadMs;
+        if (line.has("normalize") || line.has("max-velocity"))
+            throw UsageError("--live takes the notes as a DAW gets them: no --normalize or "
+                             "--max-velocity");
+    }
     if (line.has("raw")) {
         for (const std::string& option : cleanupValueOptions())
             if (line.has(option))
@@ -110,8 +123,10 @@ ConvertCleanup convertCleanupFrom(const CommandLine& line)
         = numberOption(line, "look-ahead", cleanup.lookAheadMs, 0, kMaxLookAheadMs, false);
     // --velocity V sets the plug-in's velocity, which every note then keeps.
     s.levelVelocities = !line.has("velocity");
-    cleanup.normalize = line.value("normalize") != "off";
-    cleanup.peakDb = numberOption(line, "normalize", cleanup.peakDb, -40, 0, true);
+    if (!cleanup.live) {
+        cleanup.normalize = line.value("normalize") != "off";
+        cleanup.peakDb = numberOption(line, "normalize", cleanup.peakDb, -40, 0, true);
+    }
     return cleanup;
 }
 
@@ -171,8 +186,9 @@ AudioToMidiResult convertWithCleanup(
     const std::string& inputPath, AudioToMidiSettings settings, const ConvertCleanup& cleanup)
 {
     settings.cleanup = AudioToMidiSettings::LiveCleanup { cleanup.on, cleanup.lookAheadMs,
-        cleanup.rules };
-    if (!cleanup.on)
+        cleanup.rules, !cleanup.live };
+    settings.hostDates = cleanup.live;
+    if (!cleanup.on || cleanup.live)
         return convertAudioToNotes(inputPath, settings);
     if (cleanup.normalize) {
         auto start = std::make_shared<DecodedStart>();

@@ -25,6 +25,8 @@ struct AudioToMidiSettings;
 // What the command line asks of the clean-up.
 struct ConvertCleanup {
     bool on = true; // not with --raw
+    // --live: the notes as a DAW that plays the plug-in gets them (see AudioToMidiSettings).
+    bool live = false;
     // The recording is brought to this peak level (dBFS) before the plug-in hears it, so
     // that the plug-in's sensitivity counts from the loudest sound of the recording.
     bool normalize = true;
