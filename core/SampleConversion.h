@@ -37,6 +37,13 @@ inline bool convertBlock(const float* in, std::int16_t* out, long n) noexcept
     return sound;
 }
 
+// Converts n samples, each multiplied by `gain` first, into out.
+inline void convertScaled(const float* in, std::int16_t* out, long n, float gain) noexcept
+{
+    for (long i = 0; i < n; ++i)
+        out[i] = toPcm16(in[i] * gain);
+}
+
 // Whether the block holds sound, without storing the samples.
 inline bool blockHasSound(const float* in, long n) noexcept
 {

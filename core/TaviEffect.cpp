@@ -79,6 +79,7 @@ TaviEffect::TaviEffect(ITaviEffectHost& effectHost, long blockSize)
 {
     reserveSampleBuffer(blockSize);
     passDelay.prepare(maxLatencyFor(detector.FrameLength));
+    inputLevel.prepare(detector.SampleRate);
     for (auto& value : paramValues)
         value.store(0.0f, std::memory_order_relaxed);
     for (std::atomic<float>& value : equalizer)
@@ -351,12 +352,17 @@ void TaviEffect::recognize(const float* samples, long n) noexcept
     // Reopen the outputs before the detector runs, so that frames completed inside this block
     // reach open listeners.
     internal_resume();
+    // The clean-up hears the music at a steady level (the detector's own notes stay as they
+    // were); which blocks are silence is still decided on the samples as they came.
+    const float gain = stage.isCleaning() ? inputLevel.follow(samples, n) : 1.0f;
     if (n <= capacity) {
+        if (gain != 1.0f)
+            sampleconversion::convertScaled(samples, buffer, n, gain);
         host.handToDetector(*this, buffer, n);
     } else {
         for (long done = 0; done < n; done += capacity) {
             const long piece = n - done < capacity ? n - done : capacity;
-            sampleconversion::convertBlock(samples + done, buffer, piece);
+            sampleconversion::convertScaled(samples + done, buffer, piece, gain);
             host.handToDetector(*this, buffer, piece);
         }
     }
@@ -447,6 +453,7 @@ void TaviEffect::adoptSampleRate()
         AudioGate::Closed closed(audioGate);
         detector.SetSampleRate(rate);
         passDelay.prepare(maxLatencyFor(detector.FrameLength));
+        inputLevel.prepare(detector.SampleRate);
         stage.bind(detector, recorder);
         hostMidiOut->ResyncPosition();
     }

@@ -2,6 +2,7 @@
 
 #include "core/AudioGate.h"
 #include "core/CleanupStage.h"
+#include "core/InputLevel.h"
 #include "core/PassThroughDelay.h"
 #include "core/ParameterTable.h"
 #include "engine/TRealTimeTS107.h"
@@ -335,6 +336,7 @@ private:
     std::atomic<float> cleanupValue { 0.0f };
     std::atomic<float> lookAheadValue { 0.0f };
     PassThroughDelay passDelay; // audio thread, prepared with the detector's rate
+    InputLevel inputLevel; // audio thread, while the clean-up is on
     char outputFileName[kFileNameSize] = {};
     // Guards outputFileName between the threads that set or use it and the audio thread,
     // which only tries it and never waits for it.
