@@ -24,6 +24,7 @@ void CTAVIguivst::setParameter(VstInt32 index, float value)
     if (echoGuard.load())
         return;
     inner_chgParameter(index, value);
+    followParameter(index);
     sendParameterToEditor(index, value);
 }
 
@@ -33,6 +34,13 @@ void CTAVIguivst::chgParameter(VstInt32 index, float value)
     echoGuard = 1;
     setParameterAutomated(index, value);
     echoGuard = 0;
+    followParameter(index);
+}
+
+void CTAVIguivst::followParameter(VstInt32 index)
+{
+    if (index == kParamCleanup || index == kParamLookAhead)
+        reportLatency();
 }
 
 void CTAVIguivst::sendParameterToEditor(int index, float value)
@@ -54,7 +62,6 @@ void CTAVIguivst::getParameterName(VstInt32 index, char* text)
         CTAVI_vst::getParameterName(index, text);
     else if (index < kNumParams)
         vstStringCopy(text, ParamTable[static_cast<std::size_t>(index)].name, kVstParamTextCopyLen);
-    // Indices from 93 on have no name: the text is left as it is.
 }
 
 void CTAVIguivst::getParameterLabel(VstInt32 index, char* label)
@@ -74,7 +81,7 @@ void CTAVIguivst::getParameterDisplay(VstInt32 index, char* text)
         return;
     if (index < kParamEqualizerFirst)
         CTAVI_vst::getParameterDisplay(index, text);
-    else if (index <= kParamFileOut)
+    else if (index < kNumParams)
         parameterDisplay(index, getParameter(index), text, kVstParamTextCopyLen);
 }
 
