@@ -72,7 +72,14 @@ public:
     void canMono(bool state = true) { setFlag(effFlagsCanMono, state); }
     void canProcessReplacing(bool state = true) { setFlag(effFlagsCanReplacing, state); }
     void hasEditor(bool state = true) { setFlag(effFlagsHasEditor, state); }
-    void setInitialDelay(VstInt32 delay) { cEffect.initialDelay = delay; }
+    // The latency the record reports; answers the one it replaces. Hosts read the record on
+    // their own threads (Ardour after every process call), so it is written atomically. Any
+    // thread.
+    VstInt32 setInitialDelay(VstInt32 delay) noexcept
+    {
+        return std::atomic_ref<VstInt32>(cEffect.initialDelay)
+            .exchange(delay, std::memory_order_relaxed);
+    }
 
     // The editor registers itself here; the effect deletes it on destruction.
     void setEditor(AEffEditor* newEditor);

@@ -129,6 +129,11 @@ bool AudioEffectX::updateDisplay()
     return callHost(audioMasterUpdateDisplay) != 0;
 }
 
+bool AudioEffectX::ioChanged()
+{
+    return callHost(audioMasterIOChanged) != 0;
+}
+
 bool AudioEffectX::beginEdit(VstInt32 index)
 {
     return callHost(audioMasterBeginEdit, index) != 0;

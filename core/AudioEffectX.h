@@ -55,6 +55,9 @@ public:
     // True only when the host answers 1.
     bool canHostDo(const char* text);
     bool updateDisplay();
+    // Tells the host that the record's inputs, outputs or latency (initialDelay) changed. Never
+    // from the audio thread.
+    bool ioChanged();
     bool beginEdit(VstInt32 index);
     bool endEdit(VstInt32 index);
     bool openFileSelector(VstFileSelect* selection);

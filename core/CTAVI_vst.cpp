@@ -31,6 +31,8 @@ CTAVI_vst::CTAVI_vst(audioMasterCallback callback, VstInt32 params)
     setParameter(kParamVelocity, kDefaultVelocity);
     setParameter(kParamSensitivity, kDefaultSensitivity);
     setParameter(kParamPolyphony, kDefaultPolyphony);
+    // The latency the start values ask for; the host reads it once the record is handed over.
+    setInitialDelay(effect.getLatencySamples());
     DebugOut::Get() << "CTAVI_vst constructed\n";
 }
 
@@ -55,15 +57,40 @@ float CTAVI_vst::getParameter(VstInt32 index)
     return effect.getParameter(index);
 }
 
-const float* CTAVI_vst::listen(float** inputs, VstInt32 sampleFrames) noexcept
+namespace {
+
+// The block as it came in, for a block the effect could not take.
+void copyThrough(const float* in, float* out, VstInt32 n, bool adding) noexcept
+{
+    if (adding) {
+        for (VstInt32 i = 0; i < n; ++i)
+            out[i] += in[i];
+    } else {
+        // Hosts may pass the same buffer for input and output.
+        std::memmove(out, in, static_cast<std::size_t>(n) * sizeof(float));
+    }
+}
+
+} // namespace
+
+void CTAVI_vst::processBlock(
+    float** inputs, float** outputs, VstInt32 sampleFrames, bool adding) noexcept
 {
     const float* in = inputs ? inputs[0] : nullptr;
-    if (!effect.beginBlock())
-        return in;
+    float* out = outputs ? outputs[0] : nullptr;
+    const bool passes = in && out && sampleFrames > 0;
+    followLatency();
+    if (!effect.beginBlock()) {
+        if (passes)
+            copyThrough(in, out, sampleFrames, adding);
+        return;
+    }
     recognize(in, sampleFrames);
     deliverHostEvents(sampleFrames);
+    // After recognition: the output may be the input's own buffer.
+    if (passes)
+        effect.passThrough(in, out, sampleFrames, adding);
     effect.endBlock();
-    return in;
 }
 
 void CTAVI_vst::deliverHostEvents(VstInt32 sampleFrames) noexcept
@@ -75,21 +102,38 @@ void CTAVI_vst::deliverHostEvents(VstInt32 sampleFrames) noexcept
 
 void CTAVI_vst::process(float** inputs, float** outputs, VstInt32 sampleFrames) noexcept
 {
-    const float* in = listen(inputs, sampleFrames);
-    if (!in || !outputs || !outputs[0])
-        return;
-    float* out = outputs[0];
-    for (VstInt32 i = 0; i < sampleFrames; ++i)
-        out[i] += in[i];
+    processBlock(inputs, outputs, sampleFrames, true);
 }
 
 void CTAVI_vst::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) noexcept
 {
-    const float* in = listen(inputs, sampleFrames);
-    if (!in || !outputs || !outputs[0] || sampleFrames <= 0)
+    processBlock(inputs, outputs, sampleFrames, false);
+}
+
+void CTAVI_vst::followLatency() noexcept
+{
+    const VstInt32 latency = effect.getLatencySamples();
+    if (setInitialDelay(latency) != latency)
+        latencyUnreported.store(true, std::memory_order_relaxed);
+}
+
+void CTAVI_vst::reportLatency()
+{
+    followLatency();
+    if (!latencyUnreported.load(std::memory_order_relaxed) || isInsideAudioEntry()
+        || isRealtimeThread())
         return;
-    // Hosts may pass the same buffer for input and output.
-    std::memmove(outputs[0], in, static_cast<std::size_t>(sampleFrames) * sizeof(float));
+    if (latencyUnreported.exchange(false, std::memory_order_relaxed))
+        ioChanged();
+}
+
+VstIntPtr CTAVI_vst::dispatcher(
+    VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    const VstIntPtr answer = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    if (opcode == effEditIdle)
+        reportLatency();
+    return answer;
 }
 
 void CTAVI_vst::recognize(const float*, long) noexcept
@@ -122,6 +166,7 @@ void CTAVI_vst::setBlockSizeAndSampleRate(VstInt32 size, float rate)
         effect.reserveSampleBuffer(size);
         effect.adoptSampleRate();
     }
+    reportLatency();
 }
 
 void CTAVI_vst::deliverToDetector(std::int16_t* samples, long n) noexcept
@@ -145,6 +190,7 @@ void CTAVI_vst::suspend()
 {
     DebugOut::Get() << "suspend\n";
     effect.suspend();
+    reportLatency();
 }
 
 void CTAVI_vst::resume()
@@ -153,6 +199,8 @@ void CTAVI_vst::resume()
     // The effect never asks the host for MIDI input (audioMasterWantMidi): it reads none, and
     // hosts that answer the request by adding a MIDI input reconfigure the plug-in under it.
     effect.adoptSampleRate();
+    // A new rate changes the frame length, and with it the latency in samples.
+    reportLatency();
 }
 
 void CTAVI_vst::setSampleRate(float rate)
@@ -166,6 +214,7 @@ void CTAVI_vst::setSampleRate(float rate)
     // at the next resume.
     if (!isMainsOn())
         effect.adoptSampleRate();
+    reportLatency();
 }
 
 void CTAVI_vst::open()
@@ -280,7 +329,15 @@ bool CTAVI_vst::string2parameter(VstInt32 index, char* text)
             return false;
         return setVelocity(static_cast<signed char>(velocity));
     }
-    case ParamTextEntry::LookAhead:
+    case ParamTextEntry::LookAhead: {
+        // Whole ms inside the range; anything else is refused rather than held to the range.
+        long ms = -1;
+        if (!(stream >> ms) || !(stream >> std::ws).eof() || ms < parameter->minimum
+            || ms > parameter->maximum)
+            return false;
+        setParameter(index, fromUserValue(*parameter, static_cast<float>(ms)));
+        return true;
+    }
     case ParamTextEntry::None:
         break;
     }

@@ -24,6 +24,12 @@ class TVSTMIDIOut;
 // when it never gives one) takes effect while processing is off: at once when the host sets it
 // with processing off, else at the next resume.
 //
+// The record's initialDelay is the effect's latency (the clean-up's look-ahead); the audio
+// passes through delayed by it. Every audio entry brings the record up to date (Ardour reads it
+// after each process call); the host hears of a change through ioChanged() from one of its
+// other threads: the parameter call that changed it, or else the next editor idle, resume,
+// suspend or rate change.
+//
 // Threads: the audio entries, `recognize`, `suspendBySilence` and `internal_resume` run on
 // the host's audio thread; everything else on the host's or the editor's user-interface
 // thread unless noted.
@@ -71,6 +77,9 @@ public:
     bool getProductString(char* text) override;
     VstInt32 getVendorVersion() override { return 8; }
     VstInt32 canDo(char* text) override;
+    // The base's opcodes; an editor idle also reports a latency change not yet reported.
+    VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+        float opt) override;
 
     // Recognition hook, called with every block before it is passed through. Audio thread.
     virtual void recognize(const float* samples, long n) noexcept;
@@ -136,6 +145,13 @@ public:
     int getSampleBufferCapacity() const { return effect.getSampleBufferCapacity(); }
 
 protected:
+    // Brings initialDelay up to the effect's latency; a change waits to be reported. Any thread.
+    void followLatency() noexcept;
+    // followLatency(), then a change not yet reported goes to the host with ioChanged(), unless
+    // this may be the host's audio thread (a later call reports it then). Host's or editor's
+    // thread.
+    void reportLatency();
+
     // Audio thread: hands converted samples to the detector (2 bytes per sample).
     virtual void deliverToDetector(std::int16_t* samples, long n) noexcept;
 
@@ -151,12 +167,14 @@ protected:
     std::atomic<bool> hostAskedMidi { false };
 
 private:
-    // The start of both audio entries: recognition of the block, then the delivery of the
-    // block's MIDI messages to the host. Answers the input channel (null when the host gives
-    // none). Audio thread.
-    const float* listen(float** inputs, VstInt32 sampleFrames) noexcept;
+    // Both audio entries: recognition of the block, the delivery of the block's MIDI messages
+    // to the host, and the audio passed through delayed by the latency, added to the output
+    // or replacing it. Audio thread.
+    void processBlock(float** inputs, float** outputs, VstInt32 sampleFrames, bool adding) noexcept;
     void deliverHostEvents(VstInt32 sampleFrames) noexcept;
 
     THostEventQueue::Event takenEvents[HostEventList::kCapacity];
     HostEventList hostEventList;
+    // A latency change that the host has not been told of.
+    std::atomic<bool> latencyUnreported { false };
 };

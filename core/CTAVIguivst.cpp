@@ -25,7 +25,7 @@ void CTAVIguivst::setParameter(VstInt32 index, float value)
     if (echoGuard.load())
         return;
     inner_chgParameter(index, value);
-    setInitialDelay(effect.getLatencySamples());
+    followParameter(index);
     sendParameterToEditor(index, value);
 }
 
@@ -35,6 +35,13 @@ void CTAVIguivst::chgParameter(VstInt32 index, float value)
     echoGuard = 1;
     setParameterAutomated(index, value);
     echoGuard = 0;
+    followParameter(index);
+}
+
+void CTAVIguivst::followParameter(VstInt32 index)
+{
+    if (index == kParamCleanup || index == kParamLookAhead)
+        reportLatency();
 }
 
 void CTAVIguivst::sendParameterToEditor(int index, float value)
@@ -56,7 +63,6 @@ void CTAVIguivst::getParameterName(VstInt32 index, char* text)
         CTAVI_vst::getParameterName(index, text);
     else if (index < kNumParams)
         vstStringCopy(text, ParamTable[static_cast<std::size_t>(index)].name, kVstParamTextCopyLen);
-    // Indices from 93 on have no name: the text is left as it is.
 }
 
 void CTAVIguivst::getParameterLabel(VstInt32 index, char* label)
@@ -76,7 +82,7 @@ void CTAVIguivst::getParameterDisplay(VstInt32 index, char* text)
         return;
     if (index < kParamEqualizerFirst)
         CTAVI_vst::getParameterDisplay(index, text);
-    else if (index <= kParamFileOut)
+    else if (index < kNumParams)
         parameterDisplay(index, getParameter(index), text, kVstParamTextCopyLen);
 }
 

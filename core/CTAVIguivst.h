@@ -19,8 +19,8 @@ class TRecordingWriter;
 // registers itself with the effect, which owns it from then on.
 AEffEditor* createTAVIGUIEditor(CTAVIguivst* effect);
 
-// The finished effect as a VST 2 plug-in: the 93 parameters hosts see (plus 93 and 94 between
-// editor and effect) with the names, labels and displays of the parameter table, the echo guard
+// The finished effect as a VST 2 plug-in: the parameters of the table (93, a file name chosen in
+// the editor, is inert for hosts) with the names, labels and displays of the parameter table, the echo guard
 // between the editor and host automation, and the vendor-specific requests. The outputs and
 // when they close and the file is written (host suspend, 3 whole seconds of silence, the file
 // output switched off, destruction) are the effect's own (TaviEffect, completed here with its
@@ -114,5 +114,8 @@ protected:
     TNoteOut* createDeviceOutput(unsigned device) override;
 
 private:
+    // The clean-up and the look-ahead set the latency: the host hears of a change.
+    void followParameter(VstInt32 index);
+
     std::atomic<std::int32_t> echoGuard { 0 };
 };

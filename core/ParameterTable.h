@@ -49,7 +49,7 @@ constexpr std::size_t kParamSymbolSize = 24;
 
 struct TaviParameter {
     int index = 0;
-    char name[kParamTextSize] = {}; // empty for the editor-only indices
+    char name[kParamTextSize] = {};
     char label[kParamTextSize] = {};
     char symbol[kParamSymbolSize] = {}; // the LV2 port symbol; empty when not a port
     float defaultValue = 0.0f; // host value at start
@@ -60,8 +60,7 @@ struct TaviParameter {
     ParamUnit unit = ParamUnit::None;
     ParamDisplay display = ParamDisplay::Number;
     ParamTextEntry textEntry = ParamTextEntry::None;
-    bool hostVisible = true; // one of the parameters VST 2 hosts see
-    bool automatable = true; // a host may automate it (the editor reports 93 and 94 too)
+    bool automatable = true; // a host may automate it (the editor reports 94 too)
     bool lv2Port = true; // a control port of the LV2 plug-in
 };
 
@@ -79,8 +78,8 @@ enum ParamIndex : int {
     kParamChannel = 90,
     kParamHostOut = 91,
     kParamActivePage = 92,
-    // Between editor and effect: a new output file name was chosen (it changes nothing for a
-    // host); the file output.
+    // Between editor and effect: a new output file name was chosen. Hosts see it, but setting
+    // it changes nothing, so it is not automatable. Then the file output.
     kParamFileNameChosen = 93,
     kParamFileOut = 94,
     // The live clean-up of the notes and how far it may look ahead (reported as latency).
@@ -189,16 +188,18 @@ constexpr std::array<TaviParameter, kParamTableSize> build()
     table[kParamActivePage] = make(kParamActivePage, "Active Page", "Active Page", "", 0.0f,
         Identity, 0.0f, 5.0f, Integer, ParamUnit::None, ParamDisplay::Number, ParamTextEntry::None);
     table[kParamActivePage].lv2Port = false;
-    // Editor-only: not among the host's parameters. The file output is a port of the LV2
-    // plug-in, which has no editor to switch it.
-    table[kParamFileNameChosen] = make(kParamFileNameChosen, "", "", "", 0.0f, Identity, 0.0f, 1.0f,
-        Continuous, ParamUnit::None, ParamDisplay::Number, ParamTextEntry::None);
-    table[kParamFileNameChosen].hostVisible = false;
-    table[kParamFileNameChosen].lv2Port = false;
-    table[kParamFileOut] = make(kParamFileOut, "", "", "file_out_enabled", 0.0f, Identity, 0.0f,
-        1.0f, Toggle, ParamUnit::None, ParamDisplay::Number, ParamTextEntry::None);
-    copyText(table[kParamFileOut].name, kParamTextSize, "File Out Enabled");
+    // The editor's signal that it set a new file name: inert for a host, which cannot
+    // automate it, and no port of the LV2 plug-in (patch:Set carries the name there). The
+    // file output is a port of the LV2 plug-in, which has no editor to switch it.
+    table[kParamFileNameChosen] = make(kParamFileNameChosen, "File Name Chosen",
+        "File Name Chosen", "", 0.0f, Identity, 0.0f, 1.0f, Continuous, ParamUnit::None,
+        ParamDisplay::Number, ParamTextEntry::None);
     table[kParamFileNameChosen].automatable = false;
+    table[kParamFileNameChosen].lv2Port = false;
+    table[kParamFileOut] = make(kParamFileOut, "File Out Enabled", "File Out Enabled",
+        "file_out_enabled", 0.0f, Identity, 0.0f, 1.0f, Toggle, ParamUnit::None,
+        ParamDisplay::Number, ParamTextEntry::None);
+    // Appended after the indices older sessions know. The look-ahead's user value is whole ms.
     table[kParamCleanup] = make(kParamCleanup, "Clean-up", "Clean-up", "cleanup", 1.0f, Identity,
         0.0f, 1.0f, Toggle, ParamUnit::None, ParamDisplay::Number, ParamTextEntry::None);
     table[kParamLookAhead] = make(kParamLookAhead, "Look-ahead", "Look-ahead", "look_ahead",

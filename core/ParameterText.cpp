@@ -39,8 +39,18 @@ void parameterDisplay(int index, float hostValue, char* text, std::size_t size)
     const TaviParameter* p = findParameter(index);
     if (!text || size == 0 || !p)
         return;
-    if (p->display == ParamDisplay::Number)
+    switch (p->display) {
+    case ParamDisplay::Number:
         float2string(hostValue, text, size);
-    else
+        break;
+    case ParamDisplay::Milliseconds:
+        // Whole ms, as they are typed in.
+        std::snprintf(text, size, "%ld ms", std::lround(toUserValue(*p, hostValue)));
+        break;
+    case ParamDisplay::Verb:
+    case ParamDisplay::Decibels:
+    case ParamDisplay::MidiNumber:
         baseParameterDisplay(index, hostValue, text);
+        break;
+    }
 }

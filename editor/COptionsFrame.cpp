@@ -12,6 +12,7 @@
 #include "toolkit/COptionMenu.h"
 #include "toolkit/CSlider.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +23,7 @@ constexpr long kSliderBackgroundImage = 111;
 constexpr long kHostOutImage = 121;
 constexpr long kMidiOutImage = 123;
 constexpr long kFileOutImage = 122;
+constexpr long kCleanupImage = 127;
 // The host message: it takes no MIDI events; it asked whether we send them; it did not ask.
 constexpr long kHostRefusesImage = 125;
 constexpr long kHostAskedImage = 124;
@@ -30,7 +32,7 @@ constexpr long kRightMargin = 11;
 // The host message stands under the host output switch, in the host's group: one row lower,
 // the device output switch (drawn after it) would hide it.
 constexpr long kHostMessageX = 34;
-constexpr long kHostMessageY = 38;
+constexpr long kHostMessageY = 32;
 constexpr long kMenuStyle = kCheckStyle | k3DIn;
 constexpr int kChannelCount = 16;
 constexpr int kInstrumentCount = 128;
@@ -58,17 +60,19 @@ COptionsFrame::~COptionsFrame()
 void COptionsFrame::createControls(const CRect& size)
 {
     createMessage();
-    instrumentSlider = createSlider(22, 216, kInstrumentTag);
+    instrumentSlider = createSlider(22, 220, kInstrumentTag);
     instrumentLabel = createLabel(size, 22, 246, 0);
     instrumentLabel->setHoriAlign(kLeftText);
-    hostOutButton = createOnOffButton(34, 13, kHostOutImage, kHostOutTag);
-    midiOutButton = createOnOffButton(34, 72, kMidiOutImage, kMidiOutTag);
-    fileOutButton = createOnOffButton(34, 132, kFileOutImage, kFileOutTag);
+    hostOutButton = createOnOffButton(34, 9, kHostOutImage, kHostOutTag);
+    midiOutButton = createOnOffButton(34, 64, kMidiOutImage, kMidiOutTag);
+    fileOutButton = createOnOffButton(34, 117, kFileOutImage, kFileOutTag);
     createFileSelector();
-    fileNameLabel = createLabel(size, 34, 157, kFileNameTag);
+    fileNameLabel = createLabel(size, 34, 141, kFileNameTag);
     fileNameLabel->setTransparency(false);
     fileNameLabel->setStyle(k3DIn);
     createDevicesMenu(size);
+    cleanupButton = createOnOffButton(34, 172, kCleanupImage, kCleanupTag);
+    createLookAheadMenu(size);
     createChannelMenu(size);
 }
 
@@ -114,7 +118,7 @@ COnOffButton* COptionsFrame::createOnOffButton(long x, long y, long bitmapId, lo
 
 void COptionsFrame::createDevicesMenu(const CRect& size)
 {
-    devicesMenu = new COptionMenu(CRect(34, 98, size.width() - kRightMargin, 115), this, kDeviceTag,
+    devicesMenu = new COptionMenu(CRect(34, 89, size.width() - kRightMargin, 106), this, kDeviceTag,
         nullptr, nullptr, kMenuStyle);
     setControlOptions(devicesMenu);
     const unsigned count = NMidiOut::GetDeviceCount();
@@ -125,7 +129,7 @@ void COptionsFrame::createDevicesMenu(const CRect& size)
 
 void COptionsFrame::createChannelMenu(const CRect& size)
 {
-    channelMenu = new COptionMenu(CRect(22, 193, size.width() - kRightMargin, 210), this,
+    channelMenu = new COptionMenu(CRect(22, 201, size.width() - kRightMargin, 218), this,
         kChannelTag, nullptr, nullptr, kMenuStyle);
     setControlOptions(channelMenu);
     for (int channel = 1; channel <= kChannelCount; ++channel) {
@@ -134,6 +138,23 @@ void COptionsFrame::createChannelMenu(const CRect& size)
         channelMenu->addEntry(text);
     }
     adopt(channelMenu);
+}
+
+void COptionsFrame::createLookAheadMenu(const CRect& size)
+{
+    // Right of the clean-up switch, on its row.
+    const long left = cleanupButton->getViewSize().right + 4;
+    lookAheadMenu = new COptionMenu(CRect(left, 172, size.width() - kRightMargin, 189), this,
+        kLookAheadTag, nullptr, nullptr, kMenuStyle);
+    setControlOptions(lookAheadMenu);
+    lookAheadMenu->setFont(kNormalFontSmall);
+    const int steps = static_cast<int>(kMaxLookAheadMs) / kLookAheadStepMs;
+    for (int step = 0; step <= steps; ++step) {
+        char text[32];
+        std::snprintf(text, sizeof text, "Look-ahead %d ms", step * kLookAheadStepMs);
+        lookAheadMenu->addEntry(text);
+    }
+    adopt(lookAheadMenu);
 }
 
 void COptionsFrame::createFileSelector()
@@ -174,6 +195,14 @@ void COptionsFrame::outFilename()
         fileNameLabel->setLabel(shortPath(name, kShownNameLength).c_str());
 }
 
+void COptionsFrame::showCleanup()
+{
+    CTAVIguivst* effect = editor->getTaviEffect();
+    SetAndUpdate(cleanupButton, effect->getParameter(kCleanupTag));
+    const float ms = toUserValue(ParamTable[kParamLookAhead], effect->getParameter(kLookAheadTag));
+    SetAndUpdate(lookAheadMenu, std::round(ms / static_cast<float>(kLookAheadStepMs)));
+}
+
 void COptionsFrame::getMidiOutFileName()
 {
     if (!fileSelector)
@@ -209,6 +238,13 @@ void COptionsFrame::valueChanged(CDrawContext*, CControl* control)
     case kFileNameTag:
         getMidiOutFileName();
         break;
+    case kCleanupTag:
+        editor->chgParameter(tag, switchValue(value));
+        break;
+    case kLookAheadTag:
+        editor->chgParameter(tag,
+            fromUserValue(ParamTable[kParamLookAhead], value * static_cast<float>(kLookAheadStepMs)));
+        break;
     default:
         break;
     }
@@ -241,6 +277,10 @@ void COptionsFrame::setParameter(long index, float value)
     case kFileOutTag:
         SetAndUpdate(fileOutButton, switchValue(value));
         fileOutButton->setDirty(true);
+        break;
+    case kCleanupTag:
+    case kLookAheadTag:
+        showCleanup();
         break;
     default:
         break;

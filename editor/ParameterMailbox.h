@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ParameterTable.h"
+
 #include <atomic>
 
 // Parameter values for the open editor that arrive on threads other than the editor's own
@@ -8,7 +10,7 @@
 // value of each parameter is kept.
 class ParameterMailbox {
 public:
-    static constexpr int kSize = 95; // parameters 0 to 94
+    static constexpr int kSize = kParamTableSize; // every parameter of the table
 
     ParameterMailbox()
     {

@@ -25,8 +25,8 @@ class CTAVIguivst;
 class guiEditor : public AEffGUIEditor {
 public:
     static constexpr int kBackgroundImage = 103;
-    // Parameters pushed to the window at open: the host's 93 and the editor's 93 and 94.
-    static constexpr long kParameterCount = 95;
+    // Parameters pushed to the window at open: the whole table.
+    static constexpr long kParameterCount = ParameterMailbox::kSize;
 
     // Loads the window's background image, whose size is the editor's rectangle.
     explicit guiEditor(CTAVIguivst* effect);

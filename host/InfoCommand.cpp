@@ -77,7 +77,11 @@ std::string userRange(int index)
             text, sizeof text, "off/on, start %s", userDefault(*p) != 0.0f ? "on" : "off");
         return text;
     }
-    const char* unit = p->unit == ParamUnit::Decibels ? " dB" : "";
+    const char* unit = "";
+    if (p->unit == ParamUnit::Decibels)
+        unit = " dB";
+    else if (p->unit == ParamUnit::Milliseconds)
+        unit = " ms";
     std::snprintf(text, sizeof text, "%g..%g%s, start %g", static_cast<double>(p->minimum),
         static_cast<double>(p->maximum), unit, static_cast<double>(userDefault(*p)));
     return text;

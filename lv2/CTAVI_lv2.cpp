@@ -1,7 +1,9 @@
 // The effect as an LV2 plug-in: the one file that knows LV2. It carries the format-neutral
-// TaviEffect: mono audio in and out (passed through), the recognised notes on an atom MIDI
-// output dated inside the cycle, a control port per user parameter of the parameter table, the
-// output file name through patch:Set, and state save and restore.
+// TaviEffect: mono audio in and out (passed through, delayed by the latency), the recognised
+// notes on an atom MIDI output dated inside the cycle, a control port per user parameter of the
+// parameter table, the latency on a control output (lv2:reportsLatency), the output file name
+// through patch:Set, and state save and restore. A state saved before the clean-up existed
+// restores with the clean-up off, so that an old session sends the notes it did.
 //
 // Threads (LV2 threading classes): run() is the audio thread, which applies the ports' values
 // at the start of each cycle (the effect hands the device and file switches, which open
@@ -72,6 +74,7 @@ private:
     void writeNotify() noexcept;
     void applyParameterPorts() noexcept;
     void writeEvents(int count) noexcept;
+    void keepOldSessionNotes();
 
     float rate;
     LV2_URID_Map* map;
@@ -80,6 +83,7 @@ private:
 
     const float* audioIn = nullptr;
     float* audioOut = nullptr;
+    float* latencyOut = nullptr;
     const LV2_Atom_Sequence* control = nullptr;
     LV2_Atom_Sequence* midiOut = nullptr;
     LV2_Atom_Sequence* notify = nullptr;
@@ -146,8 +150,11 @@ void CTAVI_lv2::connectPort(std::uint32_t port, void* data) noexcept
     case kPortNotify:
         notify = static_cast<LV2_Atom_Sequence*>(data);
         break;
+    case kPortLatency:
+        latencyOut = static_cast<float*>(data);
+        break;
     default:
-        if (port >= kFirstParameterPort && port < kPortCount)
+        if (port >= kFirstParameterPort && port < kPortLatency)
             parameterPorts[port - kFirstParameterPort] = static_cast<const float*>(data);
         break;
     }
@@ -284,10 +291,16 @@ void CTAVI_lv2::run(std::uint32_t n) noexcept
         if (audioIn)
             effect->recognize(audioIn, static_cast<long>(n));
         count = effect->takeHostEvents(static_cast<std::int32_t>(n), events, kMaxCycleEvents);
+        // After recognition: the host may give the input's buffer as the output.
+        if (audioIn && audioOut)
+            effect->passThrough(audioIn, audioOut, static_cast<long>(n), false);
         effect->endBlock();
-    }
-    if (audioIn && audioOut && audioIn != audioOut)
+    } else if (audioIn && audioOut && audioIn != audioOut) {
         std::memmove(audioOut, audioIn, static_cast<std::size_t>(n) * sizeof(float));
+    }
+    // Hosts read the latency after every cycle.
+    if (latencyOut)
+        *latencyOut = static_cast<float>(effect->getLatencySamples());
     writeEvents(count);
     writeNotify();
 }
@@ -356,6 +369,7 @@ LV2_State_Status CTAVI_lv2::restore(LV2_State_Retrieve_Function retrieve, LV2_St
                 std::free(absolute);
         }
     }
+    bool cleanupSaved = false;
     for (int i = 0; i < kParameterPortCount; ++i) {
         value = retrieve(handle, uris.parameterKeys[i], &size, &type, &flags);
         if (!value || type != uris.atomFloat || size != sizeof(float))
@@ -365,8 +379,22 @@ LV2_State_Status CTAVI_lv2::restore(LV2_State_Retrieve_Function retrieve, LV2_St
         effect->setUserValue(ParameterPorts[static_cast<std::size_t>(i)], user);
         // The host restores the port to the same value: nothing to apply again.
         applied[i] = user;
+        cleanupSaved = cleanupSaved || ParameterPorts[static_cast<std::size_t>(i)] == kParamCleanup;
     }
+    if (!cleanupSaved)
+        keepOldSessionNotes();
     return LV2_STATE_SUCCESS;
+}
+
+void CTAVI_lv2::keepOldSessionNotes()
+{
+    // A state from before the clean-up: its notes were the raw ones, and stay so.
+    effect->setUserValue(kParamCleanup, 0.0f);
+    // The host has no value of its own for the new port and leaves it at its start value:
+    // that value must not switch the clean-up on again. A value the user sets later does.
+    constexpr int port = parameterPortOf(kParamCleanup);
+    static_assert(port >= 0, "the clean-up is a port");
+    applied[port] = userDefault(ParamTable[kParamCleanup]);
 }
 
 // ---- the descriptor's plain functions -------------------------------------------------------

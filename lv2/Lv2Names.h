@@ -20,7 +20,8 @@ constexpr const char* kBinaryName = "TAVI_lv2.so";
 
 // Ports: audio in, audio out, the control input (patch messages), the MIDI output, the notify
 // output (the file name as patch:Set), then one control input per parameter of the table
-// marked as an LV2 port, in table order.
+// marked as an LV2 port, in table order, and last the latency output (samples). New ports are
+// only ever appended, so that the ports of a saved session keep their indices.
 enum Port : unsigned {
     kPortAudioIn = 0,
     kPortAudioOut = 1,
@@ -54,6 +55,18 @@ constexpr std::array<int, kParameterPortCount> parameterPortIndices()
 
 inline constexpr std::array<int, kParameterPortCount> ParameterPorts = parameterPortIndices();
 
-constexpr unsigned kPortCount = kFirstParameterPort + kParameterPortCount;
+// The parameter port that carries table index `index`, counted from the first parameter
+// port; -1 when the parameter has no port.
+constexpr int parameterPortOf(int index)
+{
+    for (int i = 0; i < kParameterPortCount; ++i) {
+        if (ParameterPorts[static_cast<std::size_t>(i)] == index)
+            return i;
+    }
+    return -1;
+}
+
+constexpr unsigned kPortLatency = kFirstParameterPort + kParameterPortCount;
+constexpr unsigned kPortCount = kPortLatency + 1;
 
 } // namespace lv2names

@@ -4,8 +4,10 @@
 // Usage: make_lv2_ttl BUNDLE_DIR
 
 #include "core/ParameterTable.h"
+#include "core/TaviEffect.h"
 #include "lv2/Lv2Names.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -84,7 +86,26 @@ void writeParameterPort(std::ostream& out, unsigned port, const TaviParameter& p
         out << "        units:unit units:db ;\n";
     else if (p.unit == ParamUnit::Coefficient)
         out << "        units:unit units:coef ;\n";
+    else if (p.unit == ParamUnit::Milliseconds)
+        out << "        units:unit units:ms ;\n";
     out << "    ]";
+}
+
+// The latency in samples, read by hosts after each cycle: the look-ahead at the highest rate.
+void writeLatencyPort(std::ostream& out)
+{
+    const long maximum = std::lround(kMaxLookAheadMs / 1000.0f * TaviEffect::kMaxDetectorRate);
+    out << "    [\n"
+        << "        a lv2:OutputPort , lv2:ControlPort ;\n"
+        << "        lv2:index " << kPortLatency << " ;\n"
+        << "        lv2:symbol \"latency\" ;\n"
+        << "        lv2:name \"Latency\" ;\n"
+        << "        lv2:designation lv2:latency ;\n"
+        << "        lv2:portProperty lv2:reportsLatency , lv2:integer ;\n"
+        << "        lv2:minimum 0 ;\n"
+        << "        lv2:maximum " << maximum << " ;\n"
+        << "        units:unit units:frame\n"
+        << "    ]";
 }
 
 void writePlugin(std::ostream& out)
@@ -147,6 +168,8 @@ void writePlugin(std::ostream& out)
         writeParameterPort(out, kFirstParameterPort + static_cast<unsigned>(i),
             ParamTable[static_cast<std::size_t>(ParameterPorts[static_cast<std::size_t>(i)])]);
     }
+    out << " ,\n";
+    writeLatencyPort(out);
     out << " .\n";
 }
 

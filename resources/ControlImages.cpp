@@ -185,6 +185,9 @@ bool drawControlImage(cairo_t* cr, int id)
     case kDeviceOutputButton.id:
         toggle(cr, kDeviceOutputButton, "Output to MIDI device");
         return true;
+    case kCleanupButton.id:
+        toggle(cr, kCleanupButton, "Clean-up");
+        return true;
     case kHostMessageAsked.id:
         hostMessage(cr, "\u2713", rgb(70, 150, 90), "The host takes the plug-in's MIDI");
         return true;

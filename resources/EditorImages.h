@@ -46,6 +46,8 @@ constexpr int kSwitchHeight = 18;
 constexpr ImageSpec kHostOutputButton { 121, 219, 2 * kSwitchHeight };
 constexpr ImageSpec kFileOutputButton { 122, 219, 2 * kSwitchHeight };
 constexpr ImageSpec kDeviceOutputButton { 123, 219, 2 * kSwitchHeight };
+// The clean-up switch shares its row with the look-ahead menu.
+constexpr ImageSpec kCleanupButton { 127, 110, 2 * kSwitchHeight };
 // What the host does with the plug-in's MIDI: it asked for it; it takes none; it did not say.
 constexpr ImageSpec kHostMessageAsked { 124, 219, 22 };
 constexpr ImageSpec kHostMessageNoMidi { 125, 219, 22 };
@@ -76,6 +78,7 @@ constexpr ImageSpec kAllImages[] = { kWindowBackground, kOptionsPageButton, kAbo
     kEqualizerPageButton, kMainPageButton, kHelpButton, kMainPage, kEqualizerPage, kOptionsPage,
     kAboutPage, kMainSliderBackground, kMainSliderHandle, kInstrumentSliderBackground,
     kInstrumentSliderHandle, kHostOutputButton, kFileOutputButton, kDeviceOutputButton,
+    kCleanupButton,
     kHostMessageAsked, kHostMessageNoMidi, kHostMessageUnknown, kEqualizerAllZero,
     kEqualizerAllHalf, kEqualizerAllOne, kSaveLogButton };
 

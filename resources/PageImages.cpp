@@ -96,16 +96,15 @@ namespace {
     void optionsPage(cairo_t* cr)
     {
         pageBase(cr);
-        // Groups: the host, the MIDI device, the MIDI file, channel and instrument.
-        panel(cr, 10, 6, kW - 20, 60);
-        panel(cr, 10, 68, kW - 20, 54);
-        panel(cr, 10, 127, kW - 20, 54);
-        panel(cr, 10, 186, kW - 20, kH - 188);
-        const double marks[] = { 6, 68, 127, 186 };
-        const double heights[] = { 60, 54, 54, kH - 188 };
-        for (int i = 0; i < 4; ++i) {
-            setColor(cr, i == 3 ? kInkSoft : kOrange);
-            roundedRect(cr, 15, marks[i] + 8, 3, heights[i] - 16, 1.5);
+        // Groups: the host, the MIDI device, the MIDI file (the outputs, marked orange), the
+        // clean-up, channel and instrument (settings).
+        const double tops[] = { 4, 61, 114, 167, 198 };
+        const double heights[] = { 54, 50, 50, 28, kH - 200 };
+        for (int i = 0; i < 5; ++i) {
+            panel(cr, 10, tops[i], kW - 20, heights[i]);
+            setColor(cr, i < 3 ? kOrange : kInkSoft);
+            roundedRect(cr, 15, tops[i] + (heights[i] > 40 ? 8 : 5), 3,
+                heights[i] - (heights[i] > 40 ? 16 : 10), 1.5);
             cairo_fill(cr);
         }
     }

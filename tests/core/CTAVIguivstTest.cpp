@@ -153,9 +153,9 @@ protected:
     std::string file;
 };
 
-TEST_F(FinishedEffect, HostSeesNinetyThreeParametersWithNamesAndDisplays)
+TEST_F(FinishedEffect, HostSeesTheWholeTableWithNamesAndDisplays)
 {
-    EXPECT_EQ(record->numParams, 93);
+    EXPECT_EQ(record->numParams, 97);
     EXPECT_EQ(text(effGetParamName, 3), "Equalizer channel 1");
     EXPECT_EQ(text(effGetParamName, 86), "Equalizer channel 84");
     EXPECT_EQ(text(effGetParamLabel, 44), "Equalizer channel 42");
@@ -165,8 +165,14 @@ TEST_F(FinishedEffect, HostSeesNinetyThreeParametersWithNamesAndDisplays)
         EXPECT_EQ(text(effGetParamName, 87 + i), names[i]);
         EXPECT_EQ(text(effGetParamLabel, 87 + i), names[i]);
     }
-    EXPECT_EQ(text(effGetParamName, 93), "untouched");
-    EXPECT_EQ(text(effGetParamName, 94), "untouched");
+    const char* const appended[] = { "File Name Chosen", "File Out Enabled", "Clean-up",
+        "Look-ahead" };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(text(effGetParamName, 93 + i), appended[i]);
+        EXPECT_EQ(text(effGetParamLabel, 93 + i), appended[i]);
+    }
+    // Past the table the host's text is left as it was.
+    EXPECT_EQ(text(effGetParamName, 97), "untouched");
     EXPECT_EQ(text(effGetParamName, 0), "Polyphony");
     EXPECT_EQ(text(effGetParamDisplay, 1), "-35 dB");
     for (int i = 3; i <= 86; ++i)
@@ -181,6 +187,10 @@ TEST_F(FinishedEffect, HostSeesNinetyThreeParametersWithNamesAndDisplays)
     EXPECT_EQ(text(effGetParamDisplay, 10), "0.500000");
     setParameter(92, 12.0f);
     EXPECT_EQ(text(effGetParamDisplay, 92), "12.00000");
+    EXPECT_EQ(getParameter(95), 1.0f);
+    EXPECT_EQ(text(effGetParamDisplay, 95), "1.000000");
+    EXPECT_FLOAT_EQ(getParameter(96), 0.6f);
+    EXPECT_EQ(text(effGetParamDisplay, 96), "150 ms");
 }
 
 TEST(Float2String, EightCharactersOrHuge)

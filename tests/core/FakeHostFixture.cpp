@@ -59,6 +59,8 @@ VstIntPtr FakeHost::callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPt
     }
     case audioMasterProcessEvents:
         return host->processEventsAnswer;
+    case audioMasterGetCurrentProcessLevel:
+        return host->processLevel;
     default:
         return 0;
     }

@@ -36,6 +36,7 @@ public:
     std::string product = "Fake Product";
     std::map<std::string, VstIntPtr> canDo; // unlisted: -1
     VstIntPtr processEventsAnswer = 1;
+    VstIntPtr processLevel = 0; // audioMasterGetCurrentProcessLevel: 0, not supported
     std::vector<Call> calls;
 };
 

@@ -25,11 +25,9 @@ TEST(ParameterTable, RowsAreConsistent)
         const TaviParameter& p = ParamTable[i];
         SCOPED_TRACE(i);
         EXPECT_EQ(p.index, static_cast<int>(i));
-        EXPECT_EQ(p.hostVisible, p.index < kNumParams);
         EXPECT_LT(p.minimum, p.maximum);
-        if (p.hostVisible) {
-            EXPECT_GT(std::strlen(p.name), 0u);
-        }
+        // VST 2 hosts see every row, each by its name.
+        EXPECT_GT(std::strlen(p.name), 0u);
         if (!p.lv2Port)
             continue;
         // LV2 symbols: unique C identifiers, never the audio or MIDI ports' own.
@@ -67,8 +65,14 @@ TEST(ParameterTable, TheVstPluginShowsItsNamesAndLabels)
         EXPECT_STREQ(label, p.label);
         EXPECT_STREQ(display, expected) << p.name;
         EXPECT_FLOAT_EQ(record->getParameter(record, i), p.defaultValue) << p.name;
-        EXPECT_EQ(record->dispatcher(record, effCanBeAutomated, i, 0, nullptr, 0.0f), 1);
+        EXPECT_EQ(record->dispatcher(record, effCanBeAutomated, i, 0, nullptr, 0.0f),
+            p.automatable ? 1 : 0)
+            << p.name;
     }
+    // Every row but the editor's file name signal.
+    EXPECT_EQ(kNumParams, kParamTableSize);
+    EXPECT_FALSE(ParamTable[kParamFileNameChosen].automatable);
+    EXPECT_TRUE(ParamTable[kParamLookAhead].automatable);
     record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
 }
 
@@ -101,6 +105,25 @@ TEST(ParameterTable, SensitivityReadsInDecibels)
     }
 }
 
+TEST(ParameterTable, LookAheadReadsInWholeMilliseconds)
+{
+    const TaviParameter& p = ParamTable[kParamLookAhead];
+    EXPECT_FLOAT_EQ(userDefault(p), kDefaultLookAheadMs);
+    for (int ms = 0; ms <= 250; ++ms) {
+        char text[32];
+        const float host = fromUserValue(p, static_cast<float>(ms));
+        EXPECT_NEAR(toUserValue(p, host), static_cast<float>(ms), 1e-4f);
+        parameterDisplay(kParamLookAhead, host, text, sizeof text);
+        EXPECT_EQ(std::string(text), std::to_string(ms) + " ms");
+    }
+    // A host value between whole ms shows the nearest; the switch shows the interface's number.
+    char text[32];
+    parameterDisplay(kParamLookAhead, 0.5f / 250.0f * 301.0f, text, sizeof text);
+    EXPECT_STREQ(text, "151 ms");
+    parameterDisplay(kParamCleanup, 1.0f, text, sizeof text);
+    EXPECT_STREQ(text, "1.000000");
+}
+
 TEST(ParameterTable, UserValuesOutsideTheRangeAreHeldToIt)
 {
     const struct {
@@ -117,6 +140,11 @@ TEST(ParameterTable, UserValuesOutsideTheRangeAreHeldToIt)
         { kParamMidiOut, 0.3f, 1.0f },
         { kParamHostOut, 0.0f, 0.0f },
         { kParamEqualizerFirst, -1.0f, 0.0f },
+        { kParamLookAhead, 300.0f, 1.0f },
+        { kParamLookAhead, -5.0f, 0.0f },
+        { kParamLookAhead, NAN, 0.0f },
+        { kParamLookAhead, 99.7f, 0.396f }, // whole ms
+        { kParamCleanup, 0.5f, 1.0f },
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(
