@@ -351,6 +351,8 @@ TEST_F(Lv2Recording, AnOldStateKeepsTheCleanupOff)
     ASSERT_EQ(old.erase("urn:kelmoran:tavi#look_ahead"), 1u);
 
     LilvHost second(44100, kBlock);
+    // The host restores the port values it saved, and the plug-in its own state.
+    second.setControl("velocity", 90);
     second.restoreProperties(old);
     second.activate();
     second.stream(std::vector<float>(kBlock, 0.0f));
