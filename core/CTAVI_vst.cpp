@@ -32,7 +32,7 @@ CTAVI_vst::CTAVI_vst(audioMasterCallback callback, VstInt32 params)
     setParameter(kParamSensitivity, kDefaultSensitivity);
     setParameter(kParamPolyphony, kDefaultPolyphony);
     // The latency the start values ask for; the host reads it once the record is handed over.
-    setInitialDelay(effect.getLatencySamples());
+    setInitialDelay(latency());
     DebugOut::Get() << "CTAVI_vst constructed\n";
 }
 
@@ -88,8 +88,10 @@ void CTAVI_vst::processBlock(
     recognize(in, sampleFrames);
     deliverHostEvents(sampleFrames);
     // After recognition: the output may be the input's own buffer.
-    if (passes)
+    if (passes && effect.hasOutputs())
         effect.passThrough(in, out, sampleFrames, adding);
+    else if (passes)
+        copyThrough(in, out, sampleFrames, adding);
     effect.endBlock();
 }
 
@@ -110,9 +112,15 @@ void CTAVI_vst::processReplacing(float** inputs, float** outputs, VstInt32 sampl
     processBlock(inputs, outputs, sampleFrames, false);
 }
 
+VstInt32 CTAVI_vst::latency() const noexcept
+{
+    // The base level has no outputs for the clean-up to serve, and no parameters for it.
+    return effect.hasOutputs() ? effect.getLatencySamples() : 0;
+}
+
 void CTAVI_vst::followLatency() noexcept
 {
-    const VstInt32 latency = effect.getLatencySamples();
+    const VstInt32 latency = this->latency();
     if (setInitialDelay(latency) != latency)
         latencyUnreported.store(true, std::memory_order_relaxed);
 }

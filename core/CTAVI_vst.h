@@ -145,6 +145,8 @@ public:
     int getSampleBufferCapacity() const { return effect.getSampleBufferCapacity(); }
 
 protected:
+    // The latency the record reports and the audio is delayed by. Any thread.
+    VstInt32 latency() const noexcept;
     // Brings initialDelay up to the effect's latency; a change waits to be reported. Any thread.
     void followLatency() noexcept;
     // followLatency(), then a change not yet reported goes to the host with ioChanged(), unless

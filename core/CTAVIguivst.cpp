@@ -11,7 +11,8 @@ CTAVIguivst::CTAVIguivst(audioMasterCallback audioMaster)
 {
     createTAVIGUIEditor(this);
     effect.addOutputs();
-    setInitialDelay(effect.getLatencySamples());
+    // With its outputs the effect has its clean-up, and the latency of its start values.
+    setInitialDelay(latency());
 }
 
 // The effect writes a recording not yet written when it goes, with the base.

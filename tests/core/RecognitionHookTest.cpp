@@ -50,6 +50,8 @@ struct Driven {
         , record(effect->getAeffect())
     {
         (void)host;
+        // Without the clean-up the audio passes through undelayed, as these tests compare it.
+        record->setParameter(record, kParamCleanup, 0.0f);
     }
     ~Driven() { record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f); }
     void process(std::vector<float>& input)

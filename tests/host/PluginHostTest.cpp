@@ -21,7 +21,7 @@ TEST(PluginHost, LoadsOurPluginAndReadsItsParameters)
     EXPECT_EQ(host.vendorString(), "KELMORAN");
     EXPECT_EQ(host.vendorVersion(), 8);
     EXPECT_EQ(host.category(), 3);
-    ASSERT_EQ(host.numParams(), 93);
+    ASSERT_EQ(host.numParams(), 97);
     EXPECT_EQ(host.parameterName(1), "Sensitivity");
     EXPECT_EQ(host.parameterDisplay(1), "-35 dB");
     EXPECT_TRUE(host.setParameterFromText(1, "-20"));

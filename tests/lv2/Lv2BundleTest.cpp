@@ -39,6 +39,7 @@ std::map<int, InfoPort> parseLv2info(const std::string& out)
 {
     std::map<int, InfoPort> ports;
     InfoPort* current = nullptr;
+    std::string field;
     std::istringstream lines(out);
     std::string line;
     while (std::getline(lines, line)) {
@@ -55,7 +56,13 @@ std::map<int, InfoPort> parseLv2info(const std::string& out)
         const std::string key = colon == std::string::npos ? "" : text.substr(0, colon);
         const std::string value
             = colon == std::string::npos ? text : trimmed(text.substr(colon + 1));
-        if (key == "Symbol")
+        // A field of several URIs goes on over lines that hold just a URI.
+        const bool continued = key == "http";
+        if (!continued)
+            field = key;
+        if (continued && field == "Properties")
+            current->properties += " " + text;
+        else if (key == "Symbol")
             current->symbol = value;
         else if (key == "Name")
             current->name = value;
@@ -178,10 +185,17 @@ TEST_F(Lv2Bundle, Lv2infoShowsEveryUserParameterOfTheTable)
         EXPECT_EQ(info.properties.find("lv2core#toggled") != std::string::npos,
             p.kind == ParamKind::Toggle);
     }
-    EXPECT_EQ(controlPorts, port - static_cast<int>(lv2names::kFirstParameterPort));
-    // Everything a user sets: the 93 parameters of VST 2 hosts but the editor's page, and the
-    // file output.
-    EXPECT_EQ(controlPorts, 93);
+    // Everything a user sets: the parameters of VST 2 hosts but the editor's page and its
+    // file name signal; then the latency output, last, so that older ports keep their indices.
+    EXPECT_EQ(port - static_cast<int>(lv2names::kFirstParameterPort), 95);
+    ASSERT_TRUE(ports.count(port));
+    const InfoPort& latency = ports.at(port);
+    EXPECT_EQ(port, static_cast<int>(lv2names::kPortLatency));
+    EXPECT_EQ(latency.symbol, "latency");
+    EXPECT_TRUE(latency.control);
+    EXPECT_NE(latency.properties.find("lv2core#reportsLatency"), std::string::npos);
+    EXPECT_NE(latency.properties.find("lv2core#integer"), std::string::npos);
+    EXPECT_EQ(controlPorts, port + 1 - static_cast<int>(lv2names::kFirstParameterPort));
 }
 
 TEST_F(Lv2Bundle, TaviInfoAndLv2infoShowTheSameParameters)
@@ -197,7 +211,7 @@ TEST_F(Lv2Bundle, TaviInfoAndLv2infoShowTheSameParameters)
 
     int shared = 0;
     for (const TaviParameter& p : ParamTable) {
-        if (!p.hostVisible || !p.lv2Port)
+        if (!p.lv2Port)
             continue;
         SCOPED_TRACE(p.name);
         ++shared;
@@ -212,10 +226,13 @@ TEST_F(Lv2Bundle, TaviInfoAndLv2infoShowTheSameParameters)
         else
             std::snprintf(expected, sizeof expected, "%g..%g%s, start %g",
                 static_cast<double>(port.minimum), static_cast<double>(port.maximum),
-                p.unit == ParamUnit::Decibels ? " dB" : "", static_cast<double>(port.defaultValue));
+                p.unit == ParamUnit::Decibels           ? " dB"
+                    : p.unit == ParamUnit::Milliseconds ? " ms"
+                                                        : "",
+                static_cast<double>(port.defaultValue));
         EXPECT_EQ(row.range, expected);
     }
-    EXPECT_EQ(shared, kNumParams - 1); // all but the editor's page
+    EXPECT_EQ(shared, kNumParams - 2); // all but the editor's page and file name signal
 }
 
 TEST(Lv2Description, UnitsAndLabelsComeFromTheTable)
@@ -235,6 +252,7 @@ TEST(Lv2Description, UnitsAndLabelsComeFromTheTable)
         LilvNodes* units = lilv_port_get_value(host.plugin(), port, unit);
         const std::string expected = p.unit == ParamUnit::Decibels ? LV2_UNITS__db
             : p.unit == ParamUnit::Coefficient                     ? LV2_UNITS__coef
+            : p.unit == ParamUnit::Milliseconds                    ? LV2_UNITS__ms
                                                                    : "";
         if (expected.empty()) {
             EXPECT_EQ(lilv_nodes_size(units), 0u);

@@ -298,4 +298,76 @@ TEST_F(Lv2Recording, StateRestoresEveryParameterAndTheFileName)
     lilv_state_free(state);
 }
 
+// The latency output carries the look-ahead in samples at the host's rate, and the audio comes
+// out delayed by exactly that many samples, bit for bit otherwise.
+TEST(Lv2Plugin, TheLatencyPortTellsTheDelayOfTheAudio)
+{
+    const struct {
+        double rate;
+        float cleanup;
+        float lookAheadMs;
+        int latency;
+    } cases[] = {
+        { 44100, 1, 150, 15 * 441 },
+        { 48000, 1, 250, 25 * 480 },
+        { 48000, 1, 0, 0 },
+        { 44100, 0, 150, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " " + std::to_string(c.lookAheadMs));
+        LilvHost host(c.rate, kBlock);
+        host.setControl("cleanup", c.cleanup);
+        host.setControl("look_ahead", c.lookAheadMs);
+        host.activate();
+        // A block of silence: the delay fades in from the start value over it.
+        std::vector<float> in(static_cast<std::size_t>(kBlock) * 40, 0.0f);
+        for (std::size_t i = kBlock; i < in.size(); ++i)
+            in[i] = static_cast<float>((i * 7919) % 1000) / 5000.0f - 0.1f;
+        std::vector<float> out(in.size(), 0.5f);
+        for (std::size_t at = 0; at < in.size(); at += kBlock)
+            host.process(in.data() + at, out.data() + at, kBlock);
+        EXPECT_EQ(host.control("latency"), static_cast<float>(c.latency));
+        std::size_t wrong = 0;
+        for (std::size_t i = kBlock; i < in.size(); ++i) {
+            const std::size_t latency = static_cast<std::size_t>(c.latency);
+            wrong += out[i] != (i >= latency ? in[i - latency] : 0.0f) ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0u);
+        host.deactivate();
+    }
+}
+
+// A state saved before the clean-up existed has no value for it: restored, the clean-up stays
+// off although the host leaves the new port at its start value "on", so the old session sends
+// the notes it did. Switching the port afterwards works as usual.
+TEST_F(Lv2Recording, AnOldStateKeepsTheCleanupOff)
+{
+    LilvHost first(44100, kBlock);
+    first.setControl("velocity", 90);
+    first.activate();
+    first.stream(std::vector<float>(kBlock, 0.0f));
+    auto old = first.pluginProperties();
+    first.deactivate();
+    ASSERT_EQ(old.erase("urn:kelmoran:tavi#cleanup"), 1u);
+    ASSERT_EQ(old.erase("urn:kelmoran:tavi#look_ahead"), 1u);
+
+    LilvHost second(44100, kBlock);
+    // The host restores the port values it saved, and the plug-in its own state.
+    second.setControl("velocity", 90);
+    second.restoreProperties(old);
+    second.activate();
+    second.stream(std::vector<float>(kBlock, 0.0f));
+    EXPECT_EQ(second.control("cleanup"), 1.0f); // the host's port, untouched
+    EXPECT_EQ(second.control("latency"), 0.0f);
+    auto held = second.pluginProperties();
+    EXPECT_EQ(propertyFloat(held, "cleanup"), 0.0f);
+    EXPECT_EQ(propertyFloat(held, "velocity"), 90.0f); // every saved value is back
+    second.setControl("cleanup", 0.0f);
+    second.stream(std::vector<float>(kBlock, 0.0f));
+    second.setControl("cleanup", 1.0f);
+    second.stream(std::vector<float>(kBlock, 0.0f));
+    EXPECT_EQ(second.control("latency"), static_cast<float>(15 * 441));
+    second.deactivate();
+}
+
 } // namespace

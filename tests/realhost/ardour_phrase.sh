@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays the test phrase through the TAVI plug-in in Ardour 7, headless (ardour7-lua), and
 # checks what the track received: the keys in order, their note-offs, their timing, and the
-# audio passed through unchanged.
+# audio passed through unchanged. The clean-up is switched off: the track gets the design's
+# notes, as they were before the clean-up existed, with no latency.
 #
 #   ardour_phrase.sh PLUGIN.so WORK RATE BLOCK [dummy|jack] [vst|lv2]
 #
@@ -48,6 +49,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Ardour numbers a plug-in's parameters: VST 2 by index, LV2 by its control inputs.
+cleanup_off="95=0"
+[ "$format" = lv2 ] && cleanup_off="93=0"
+
 target=$plugin
 if [ "$format" = lv2 ]; then
   # A folder holding only our bundle: Ardour reads LV2 plug-ins through lilv, without a scan.
@@ -90,7 +95,8 @@ start_jack() {
 for attempt in 1 2 3; do
   [ "$backend" = jack ] && start_jack "$attempt"
   timeout -k 10 120 ardour7-lua "$here/ardour/play_phrase.lua" "$target" "$work" \
-    "$work/phrase.f32" "$rate" "$block" "$backend" "$port" "$speed" "$format" </dev/null \
+    "$work/phrase.f32" "$rate" "$block" "$backend" "$port" "$speed" "$format" "$cleanup_off" 0 \
+    </dev/null \
     >"$work/ardour.log" 2>&1
   status=$?
   [ -n "$dump_pid" ] && { sleep 0.5; cleanup; }

@@ -10,6 +10,10 @@
 -- arg[7] with jack: the JACK MIDI port to connect the track's MIDI output to
 -- arg[8] with dummy: the backend's speed ("Normal Speed", "Double Speed", ...)
 -- arg[9] the plug-in format: "vst" (default) or "lv2"
+-- arg[10] parameters to set before the roll, "n=value,..." (Ardour's parameter numbers and
+--         values: VST 2 host values; LV2 user values), or ""
+-- arg[11] the latency in samples the settings ask for; the script waits until Ardour's route
+--         reports it (and reports what it found), or "" not to wait
 --
 -- Writes events.tsv (timeline position, status, data 1, data 2 of every MIDI event the track
 -- received while rolling) and output.f32 (the audio after the plug-in). The last line is
@@ -20,6 +24,7 @@ local rate = math.tointeger (tonumber (arg[4]))
 local block = math.tointeger (tonumber (arg[5]))
 local backend, midi_port, speed = arg[6], arg[7] or "", arg[8] or "Normal Speed"
 local lv2 = arg[9] == "lv2"
+local settings, wanted_latency = arg[10] or "", tonumber (arg[11] or "")
 local kind = lv2 and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.LXVST
 
 local scripts = debug.getinfo (1, "S").source:match ("^@(.*)/[^/]*$")
@@ -83,6 +88,22 @@ end
 local insert = tavi:to_insert ()
 say ("INSERT in: audio=%d midi=%d out: audio=%d midi=%d", insert:input_streams ():n_audio (),
 	insert:input_streams ():n_midi (), insert:output_streams ():n_audio (), insert:output_streams ():n_midi ())
+
+-- The settings, then the latency Ardour compensates once it has read the plug-in's report.
+for item in string.gmatch (settings, "[^,]+") do
+	local n, value = string.match (item, "^(%d+)=([-%d.]+)$")
+	if not n then return stop ("bad setting " .. item) end
+	if not ARDOUR.LuaAPI.set_processor_param (tavi, math.tointeger (tonumber (n)), tonumber (value)) then
+		return stop ("cannot set parameter " .. n)
+	end
+end
+if wanted_latency then
+	local asked = os.time ()
+	while track:signal_latency () ~= wanted_latency and os.time () - asked < 20 do
+		sleep (0.05)
+	end
+end
+say ("LATENCY plugin=%d route=%d", insert:signal_latency (), track:signal_latency ())
 
 -- The phrase into the feed.
 local file = io.open (phrase_path, "rb")
