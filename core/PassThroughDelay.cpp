@@ -20,6 +20,11 @@ void PassThroughDelay::setDelay(int samples) noexcept
     samples = std::clamp(samples, 0, maxDelaySamples);
     if (samples == target)
         return;
+    // Before any audio has passed there is nothing to fade from.
+    if (written == 0) {
+        target = previous = samples;
+        return;
+    }
     // A change during a fade starts from what is heard now: the delay being faded in.
     previous = target;
     target = samples;

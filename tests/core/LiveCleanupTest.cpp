@@ -102,17 +102,25 @@ TEST(LiveCleanup, ChangingTheLookAheadWhilePlayingNeitherClicksNorLosesNorRepeat
     fx.resume();
     std::vector<float> played;
     fx.played = &played;
-    // A steady tone, a second one joining it, the look-ahead changed while both sound.
-    std::vector<float> audio = sineTone(440.0, 1.0, kRate, 0.3);
-    std::vector<float> second = sineTone(659.26, 1.0, kRate, 0.3);
+    // A steady tone, a second one joining it, the look-ahead changed every second while both
+    // sound.
+    std::vector<float> audio = sineTone(440.0, 4.0, kRate, 0.3);
+    const std::vector<float> second = sineTone(659.26, 4.0, kRate, 0.3);
     for (std::size_t i = 22050; i < audio.size(); ++i)
         audio[i] += second[i - 22050];
-    fx.stream(audio, 512);
+    // It fades out at the end, so that the input itself never jumps.
+    for (std::size_t i = 0; i < 441; ++i)
+        audio[audio.size() - 1 - i] *= static_cast<float>(i) / 441.0f;
+    const auto second1 = static_cast<std::ptrdiff_t>(kRate);
+    fx.stream(std::vector<float>(audio.begin(), audio.begin() + second1), 512);
+    int part = 1;
     for (const float lookAhead : { 50.0f, 0.0f, 250.0f }) {
         cleanUp(fx, lookAhead);
-        fx.stream(audio, 512);
+        fx.stream(std::vector<float>(audio.begin() + part * second1,
+                      audio.begin() + (part + 1) * second1),
+            512);
+        ++part;
     }
-    append(audio, std::vector<float>(44100, 0.0f));
     fx.stream(std::vector<float>(44100, 0.0f), 512);
     expectPairedNotes(host);
     EXPECT_FALSE(host.withStatus(0x90).empty());
