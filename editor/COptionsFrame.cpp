@@ -147,7 +147,7 @@ void COptionsFrame::createLookAheadMenu(const CRect& size)
     lookAheadMenu = new COptionMenu(CRect(left, 172, size.width() - kRightMargin, 189), this,
         kLookAheadTag, nullptr, nullptr, kMenuStyle);
     setControlOptions(lookAheadMenu);
-    lookAheadMenu->setFont(kNormalFontSmall);
+    lookAheadMenu->setFont(kNormalFontSmaller);
     const int steps = static_cast<int>(kMaxLookAheadMs) / kLookAheadStepMs;
     for (int step = 0; step <= steps; ++step) {
         char text[32];

@@ -159,5 +159,60 @@ namespace {
             << messages[0];
     }
 
+    TEST_F(COptionsFrameTest, TheCleanupControlsFollowTheEffect)
+    {
+        EXPECT_EQ(page->getCleanupButton()->getValue(), 1.0f); // on for a new instance
+        COptionMenu* menu = page->getLookAheadMenu();
+        EXPECT_EQ(menu->getNbEntries(), 26); // 0 to 250 ms in frames of 10 ms
+        char entry[256] = {};
+        ASSERT_TRUE(menu->getEntry(0, entry));
+        EXPECT_EQ(std::string(entry), "Look-ahead 0 ms");
+        ASSERT_TRUE(menu->getEntry(25, entry));
+        EXPECT_EQ(std::string(entry), "Look-ahead 250 ms");
+        EXPECT_EQ(menu->getCurrent(), 15);
+        // Host automation; what the effect refuses or holds to the range shows as it holds it.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const struct {
+            int index;
+            float value;
+            float cleanup;
+            long lookAhead;
+        } cases[] = {
+            { COptionsFrame::kLookAheadTag, 0.4f, 1.0f, 10 },
+            { COptionsFrame::kLookAheadTag, 0.41f, 1.0f, 10 }, // 102.5 ms: the nearest frame
+            { COptionsFrame::kLookAheadTag, 7.0f, 1.0f, 25 },
+            { COptionsFrame::kLookAheadTag, -1.0f, 1.0f, 0 },
+            { COptionsFrame::kLookAheadTag, nan, 1.0f, 0 },
+            { COptionsFrame::kCleanupTag, 0.0f, 0.0f, 0 },
+            { COptionsFrame::kCleanupTag, nan, 0.0f, 0 },
+            { COptionsFrame::kCleanupTag, 0.3f, 1.0f, 0 },
+        };
+        for (const auto& c : cases) {
+            effect().setParameter(c.index, c.value);
+            idle(1);
+            EXPECT_EQ(page->getCleanupButton()->getValue(), c.cleanup) << c.index << ' ' << c.value;
+            EXPECT_EQ(menu->getCurrent(), c.lookAhead) << c.index << ' ' << c.value;
+        }
+    }
+
+    TEST_F(COptionsFrameTest, TheCleanupControlsSetTheEffectAndItsLatency)
+    {
+        const VstInt32 start = effect().getAeffect()->initialDelay;
+        EXPECT_GT(start, 0);
+        clickOn(page->getCleanupButton());
+        EXPECT_EQ(automationsOf(COptionsFrame::kCleanupTag), std::vector<float> { 0.0f });
+        EXPECT_EQ(effect().getParameter(COptionsFrame::kCleanupTag), 0.0f);
+        EXPECT_EQ(effect().getAeffect()->initialDelay, 0);
+        clickOn(page->getCleanupButton());
+        EXPECT_EQ(effect().getAeffect()->initialDelay, start);
+        // A look-ahead chosen from the menu: 40 ms, in whole frames.
+        COptionMenu* menu = page->getLookAheadMenu();
+        menu->setValue(4.0f);
+        page->valueChanged(nullptr, menu);
+        EXPECT_EQ(automationsOf(COptionsFrame::kLookAheadTag), std::vector<float> { 0.16f });
+        EXPECT_EQ(effect().getParameter(COptionsFrame::kLookAheadTag), 0.16f);
+        EXPECT_EQ(effect().getAeffect()->initialDelay, start / 15 * 4);
+    }
+
 } // namespace
 } // namespace tavi::test

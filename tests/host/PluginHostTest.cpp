@@ -33,6 +33,8 @@ TEST(PluginHost, LoadsOurPluginAndReadsItsParameters)
 TEST(PluginHost, OurPluginPassesAudioThroughUnchanged)
 {
     PluginHost host(taviPlugin(), 44100.0f, 64);
+    // No look-ahead, no latency: the audio passes through undelayed.
+    ASSERT_TRUE(host.setParameterFromText(96, "0"));
     host.resume();
     std::vector<float> input(64), output(64, 7.0f);
     for (std::size_t i = 0; i < input.size(); ++i)
