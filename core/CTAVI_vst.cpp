@@ -88,10 +88,8 @@ void CTAVI_vst::processBlock(
     recognize(in, sampleFrames);
     deliverHostEvents(sampleFrames);
     // After recognition: the output may be the input's own buffer.
-    if (passes && effect.hasOutputs())
+    if (passes)
         effect.passThrough(in, out, sampleFrames, adding);
-    else if (passes)
-        copyThrough(in, out, sampleFrames, adding);
     effect.endBlock();
 }
 
@@ -114,8 +112,7 @@ void CTAVI_vst::processReplacing(float** inputs, float** outputs, VstInt32 sampl
 
 VstInt32 CTAVI_vst::latency() const noexcept
 {
-    // The base level has no outputs for the clean-up to serve, and no parameters for it.
-    return effect.hasOutputs() ? effect.getLatencySamples() : 0;
+    return effect.getLatencySamples();
 }
 
 void CTAVI_vst::followLatency() noexcept

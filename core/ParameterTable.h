@@ -94,7 +94,7 @@ constexpr float kDefaultSensitivity = 0.875f;
 constexpr float kDefaultVelocity = 0.79f;
 // The look-ahead's range and start value in ms. The host value is the share of the range.
 constexpr float kMaxLookAheadMs = 250.0f;
-constexpr float kDefaultLookAheadMs = 150.0f;
+constexpr float kDefaultLookAheadMs = 250.0f;
 
 namespace paramtable_detail {
 

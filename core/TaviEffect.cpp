@@ -84,8 +84,6 @@ TaviEffect::TaviEffect(ITaviEffectHost& effectHost, long blockSize)
         value.store(0.0f, std::memory_order_relaxed);
     for (std::atomic<float>& value : equalizer)
         value.store(1.0f, std::memory_order_relaxed);
-    cleanupValue.store(ParamTable[kParamCleanup].defaultValue, std::memory_order_relaxed);
-    lookAheadValue.store(ParamTable[kParamLookAhead].defaultValue, std::memory_order_relaxed);
 
     hostMidiOut = new TVSTMIDIOut(this);
 
@@ -96,8 +94,6 @@ TaviEffect::TaviEffect(ITaviEffectHost& effectHost, long blockSize)
 
     stage.bind(detector, recorder);
     recorder.active = true;
-    requestCleanup();
-    stage.applyRequest();
     // The first listener; attaching sends the host the current program change.
     recorder.addListener(hostMidiOut);
 }
@@ -114,6 +110,11 @@ void TaviEffect::addOutputs()
     recording = new TRTRecording; // closed until the file output is switched on
     recorder.addListener(recording);
     writer = std::make_unique<TRecordingWriter>(*recording);
+    // The clean-up serves the outputs: it starts with them, as the table says.
+    cleanupValue.store(ParamTable[kParamCleanup].defaultValue, std::memory_order_relaxed);
+    lookAheadValue.store(ParamTable[kParamLookAhead].defaultValue, std::memory_order_relaxed);
+    requestCleanup();
+    stage.applyRequest();
     switches = std::make_unique<OutputSwitchWorker>(
         [this](int slot, float value) { applySwitch(kSwitchParameters[slot], value); });
 }

@@ -176,7 +176,7 @@ public:
     // ---- latency (any thread) ------------------------------------------------------------
 
     // The latency the settings ask for, in samples at the detector's rate: the look-ahead of
-    // the clean-up in whole analysis frames, 0 with the clean-up off. Formats report it to
+    // the clean-up in whole analysis frames, 0 with the clean-up off (and before addOutputs). Formats report it to
     // the host; the audio and the notes follow it from the next block on.
     int getLatencySamples() const noexcept;
     bool isCleanupOn() const noexcept { return cleanupValue.load(std::memory_order_relaxed) != 0.0f; }

@@ -74,8 +74,6 @@ protected:
               });
         effect = new CTAVIguivstEx(FakeHost::callback);
         record = effect->getAeffect();
-        // The detector's own notes; the live clean-up has tests of its own.
-        record->setParameter(record, kParamCleanup, 0.0f);
         dir = fs::temp_directory_path() / ("tavi-effect-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -190,7 +188,7 @@ TEST_F(FinishedEffect, HostSeesTheWholeTableWithNamesAndDisplays)
     EXPECT_EQ(getParameter(95), 1.0f);
     EXPECT_EQ(text(effGetParamDisplay, 95), "1.000000");
     EXPECT_FLOAT_EQ(getParameter(96), 0.6f);
-    EXPECT_EQ(text(effGetParamDisplay, 96), "150 ms");
+    EXPECT_EQ(text(effGetParamDisplay, 96), "250 ms");
 }
 
 TEST(Float2String, EightCharactersOrHuge)
@@ -254,6 +252,9 @@ TEST_F(FinishedEffect, DigitalSilenceKeepsItsLengthInTheRecording)
     // lengths are odd, so that the silence starts in the middle of a frame. The detector dates
     // the two notes with different errors; the silence must add exactly its length.
     ASSERT_TRUE(recordTo(file));
+    // The detector's own dates; the live clean-up dates a note that starts with the sound
+    // after a silence at the silence's end.
+    setParameter(kParamCleanup, 0.0f);
     start();
     auto distance = [&](double gap, int block) {
         setParameter(CTAVIguivst::kParamFileOut, 1.0f);

@@ -55,8 +55,8 @@ protected:
 
 TEST_F(VstLatency, TheRecordFollowsTheSettingsAndTheHostHearsOfEachChange)
 {
-    // 150 ms at start: 15 frames of 480 samples.
-    EXPECT_EQ(record->initialDelay, 7200);
+    // 250 ms at start: 25 frames of 480 samples.
+    EXPECT_EQ(record->initialDelay, 12000);
     const struct {
         int index;
         float value;

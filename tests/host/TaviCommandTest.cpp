@@ -31,11 +31,11 @@ TEST(TaviCommand, InfoDescribesOurPlugin)
         { "Name:         TAVI Audio To MIDI VST", "Vendor:       KELMORAN",
             "Product:      TAVI Audio To MIDI VST", "Version:      8", "Category:     3 (analysis)",
             "Unique ID:    TAV1", "Inputs:       1", "Outputs:      1",
-            "Flags:        0x19 (editor, can-mono, can-replacing)", "Parameters:   97", "Latency:      6615 samples" })
+            "Flags:        0x19 (editor, can-mono, can-replacing)", "Parameters:   97", "Latency:      11025 samples" })
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
     for (const char* row : { "Polyphony", "high", "Sensitivity", "-35 dB", "Velocity", "100",
              "MIDI Velocity", "0.870000", "0.875000", "0.790000", "Clean-up", "Look-ahead",
-             "150 ms", "0..250 ms, start 150" })
+             "250 ms", "0..250 ms, start 250" })
         EXPECT_NE(run.out.find(row), std::string::npos) << row;
 }
 
