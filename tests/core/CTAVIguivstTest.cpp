@@ -12,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -179,6 +181,34 @@ TEST_F(FinishedEffect, HostSeesNinetyThreeParametersWithNamesAndDisplays)
     EXPECT_EQ(text(effGetParamDisplay, 10), "0.500000");
     setParameter(92, 12.0f);
     EXPECT_EQ(text(effGetParamDisplay, 92), "12.00000");
+}
+
+// Hosts size name and label buffers at kVstMaxParamStrLen + 1 bytes, some at just the length
+// of the text they expect. A buffer of that size must get the text and its terminator and
+// nothing past them: the exact-size heap buffer is what the address sanitizer watches, the
+// guard bytes after a larger buffer are what every build checks.
+TEST_F(FinishedEffect, ParameterTextsWriteNothingPastTheirTerminator)
+{
+    constexpr std::size_t kNominal = kVstMaxParamStrLen + 1;
+    for (VstInt32 opcode : { effGetParamName, effGetParamLabel, effGetParamDisplay }) {
+        for (VstInt32 index = 0; index < kNumParams; ++index) {
+            const std::string expected = text(opcode, index);
+            const std::size_t size = std::max(expected.size() + 1, kNominal);
+            auto exact = std::make_unique<char[]>(size);
+            dispatch(opcode, index, 0, exact.get());
+            EXPECT_EQ(std::string(exact.get()), expected) << opcode << " " << index;
+
+            std::string guarded(size + 32, 'x');
+            dispatch(opcode, index, 0, guarded.data());
+            EXPECT_EQ(guarded.find('\0'), expected.size()) << opcode << " " << index;
+            EXPECT_EQ(guarded.find_first_not_of('x', expected.size() + 1), std::string::npos)
+                << opcode << " " << index;
+        }
+    }
+    // The one name that fits the nominal size exactly.
+    auto nominal = std::make_unique<char[]>(kNominal);
+    dispatch(effGetParamName, kParamVelocity, 0, nominal.get());
+    EXPECT_STREQ(nominal.get(), "Velocity");
 }
 
 TEST(Float2String, EightCharactersOrHuge)
