@@ -375,4 +375,32 @@ std::map<std::string, LilvHost::Property> LilvHost::pluginProperties()
     return collector.properties;
 }
 
+void LilvHost::restorePluginProperties(const std::map<std::string, Property>& properties)
+{
+    struct Source {
+        LilvHost* host;
+        const std::map<std::string, Property>* properties;
+    } source { this, &properties };
+    const auto retrieve = [](LV2_State_Handle handle, std::uint32_t key, std::size_t* size,
+                              std::uint32_t* type, std::uint32_t* flags) -> const void* {
+        auto* s = static_cast<Source*>(handle);
+        const auto found = s->properties->find(s->host->urids_.unmap(key));
+        if (found == s->properties->end())
+            return nullptr;
+        *size = found->second.value.size();
+        *type = s->host->urids_.map(found->second.type.c_str());
+        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+        return found->second.value.data();
+    };
+    const auto* state = static_cast<const LV2_State_Interface*>(
+        lilv_instance_get_extension_data(instance_, LV2_STATE__interface));
+    if (!state)
+        throw std::runtime_error("the plug-in has no state interface");
+    const std::vector<const LV2_Feature*> list = features();
+    if (state->restore(lilv_instance_get_handle(instance_), retrieve, &source,
+            LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, list.data())
+        != LV2_STATE_SUCCESS)
+        throw std::runtime_error("the plug-in could not restore its state");
+}
+
 } // namespace tavi::test

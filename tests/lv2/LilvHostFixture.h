@@ -91,6 +91,8 @@ public:
         std::vector<std::uint8_t> value;
     };
     std::map<std::string, Property> pluginProperties();
+    // Hands properties to the plug-in's own restore, as a host restoring a state it kept.
+    void restorePluginProperties(const std::map<std::string, Property>& properties);
 
     LilvWorld* world() const { return world_; }
     const LilvPlugin* plugin() const { return plugin_; }
