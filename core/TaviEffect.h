@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -190,6 +191,8 @@ public:
     // Writes the recording now on this thread. True when there was nothing to write or the
     // file was written; false keeps the recording.
     bool saveFile();
+    // saveFile, telling the user why when the file could not be written.
+    void saveFileOrReport();
     // Closes the device output and the recording and writes the recording (file output on).
     void closeListenersAndSaveFile();
 
@@ -262,6 +265,9 @@ private:
     bool mayBeAudioThread();
     void closeListeners() noexcept;
     void closeListenersAndHandOver() noexcept;
+    // Shows that the recording could not be written to fileName and why, and logs it. Any
+    // thread but the audio thread (the writer's worker calls it for hand-overs).
+    static void reportFailedWrite(const char* fileName, const std::string& error);
     // Samples of the detector's partial frame that a detector reset is about to drop; keeps
     // them in the recording's timeline. Call just before suspending.
     void keepPartialFrame() noexcept;

@@ -111,6 +111,9 @@ int runRunCommand(const std::vector<std::string>& args)
             throw UsageError(line.value(option) + ": option --" + option
                 + " would overwrite the input; choose another name");
     }
+    if (IsSameDestination(line.value("output"), line.value("record")))
+        throw UsageError(line.value("record")
+            + ": options --output and --record would write the same file");
     AudioFileReader reader(inputPath);
     PluginHost host(line.value("plugin", defaultPluginPath()),
         static_cast<float>(reader.sampleRate()), blockSize);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +100,34 @@ std::string CreateTemporaryBeside(const OutputTarget& target, std::string& reaso
     }
     reason = std::strerror(EEXIST);
     return std::string();
+}
+
+namespace {
+
+// The absolute, link-free name of the file an output makes or replaces; empty for a name that
+// is written through (a device, FIFO or socket) or cannot be followed.
+std::string DestinationOf(const std::string& fileName)
+{
+    OutputTarget target;
+    std::string reason;
+    if (fileName.empty() || !FindOutputTarget(fileName, target, reason) || !target.replace)
+        return std::string();
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(target.path, error);
+    if (error)
+        return std::string();
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal().string() : canonical.string();
+}
+
+} // namespace
+
+bool IsSameDestination(const std::string& a, const std::string& b)
+{
+    if (IsSameFile(a, b))
+        return true;
+    const std::string first = DestinationOf(a);
+    return !first.empty() && first == DestinationOf(b);
 }
 
 bool IsSameFile(const std::string& a, const std::string& b)

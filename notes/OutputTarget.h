@@ -27,3 +27,9 @@ std::string CreateTemporaryBeside(const OutputTarget& target, std::string& reaso
 // Whether both names lead to the same existing regular file (symbolic links followed, hard
 // links seen). False when either does not exist or is a device, FIFO or socket.
 bool IsSameFile(const std::string& a, const std::string& b);
+
+// Whether two outputs would be written to one file: the same existing file (IsSameFile), or
+// the same file to be made, however the names spell it ("y.mid", "./y.mid", an absolute path,
+// a link to it, a dangling link naming it). False for devices, FIFOs and sockets, which take
+// any number of writers, and for an empty name.
+bool IsSameDestination(const std::string& a, const std::string& b);

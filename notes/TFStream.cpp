@@ -186,7 +186,7 @@ bool TFStream::Load(const char* fileName, TSerial& object, std::string& error)
         return false;
     }
     if (stream.Failed()) {
-        error = std::string("Reading file <") + fileName + "> is failed."
+        error = std::string("Cannot read file <") + fileName + ">."
             + Because(stream.FailureReason());
         return false;
     }
@@ -229,7 +229,7 @@ bool WriteThrough(const std::string& path, const std::vector<char>& bytes, const
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
-            error = std::string("Writing file <") + fileName + "> is failed."
+            error = std::string("Cannot write file <") + fileName + ">."
                 + Because(std::strerror(written < 0 ? errno : EIO));
             ::close(fd);
             return false;
@@ -237,7 +237,7 @@ bool WriteThrough(const std::string& path, const std::vector<char>& bytes, const
         done += std::size_t(written);
     }
     if (::close(fd) != 0) {
-        error = std::string("Writing file <") + fileName + "> is failed."
+        error = std::string("Cannot write file <") + fileName + ">."
             + Because(std::strerror(errno));
         return false;
     }
@@ -304,7 +304,7 @@ bool TFStream::SaveWith(
     }
     if (!complete) {
         std::remove(temporary.c_str());
-        error = std::string("Writing file <") + fileName + "> is failed." + Because(reason);
+        error = std::string("Cannot write file <") + fileName + ">." + Because(reason);
         return false;
     }
     error.clear();

@@ -269,7 +269,7 @@ TEST_F(TFStreamFiles, SavingWritesThroughADeviceAndNeverReplacesIt)
     std::string error;
     EXPECT_TRUE(TFStream::Save(null.c_str(), Pattern(3, false), error)) << error;
     EXPECT_FALSE(TFStream::Save(full.c_str(), Pattern(3, false), error));
-    EXPECT_EQ(error, "Writing file <" + full + "> is failed. (No space left on device)");
+    EXPECT_EQ(error, "Cannot write file <" + full + ">. (No space left on device)");
     for (const std::string& device : { null, full })
         EXPECT_TRUE(fs::is_character_file(device)) << device;
     EXPECT_EQ(FilesInDir(), 2);
