@@ -274,13 +274,16 @@ AudioFileWriter::AudioFileWriter(const std::string& path, int sampleRate, std::i
     if (!FindOutputTarget(path, target, reason))
         throw HostError(path + ": cannot write: " + reason);
     target_ = target.path;
+    int descriptor = -1;
     if (target.replace) {
-        temporary_ = CreateTemporaryBeside(target, reason);
-        if (temporary_.empty())
+        const TemporaryFile temporary = CreateTemporaryBeside(target, reason);
+        if (temporary.path.empty())
             throw HostError(path + ": cannot write: " + reason);
+        temporary_ = temporary.path;
+        descriptor = temporary.descriptor;
+    } else {
+        descriptor = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
     }
-    const int descriptor
-        = ::open(target.replace ? temporary_.c_str() : target_.c_str(), O_WRONLY | O_CLOEXEC);
     if (descriptor < 0) {
         reason = std::strerror(errno);
         if (!temporary_.empty())
