@@ -130,7 +130,7 @@ bool TRecordingWriter::writeBatch(
 }
 
 bool TRecordingWriter::WriteMidiFile(const TMidiMessageArray& messages, std::int64_t origin,
-    const char* fileName, unsigned long sampleRate, bool* wroteFile)
+    const char* fileName, unsigned long sampleRate, bool* wroteFile, std::string* error)
 {
     if (wroteFile)
         *wroteFile = false;
