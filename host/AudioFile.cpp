@@ -87,6 +87,9 @@ AudioFileReader::AudioFileReader(const std::string& path)
         throw HostError(path + ": cannot open: " + std::strerror(errno));
     if (S_ISDIR(status.st_mode))
         throw HostError(path + ": cannot open: is a directory");
+    // A pipe, FIFO or socket has no size and cannot be read twice, which decoding needs.
+    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode))
+        throw HostError(path + ": cannot read from a pipe: give a file");
     if (status.st_size == 0)
         throw HostError(path + ": not an audio file: the file is empty");
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -139,6 +140,8 @@ TEST(TaviCommand, BadInputFailsWithOneLineAndLeavesNoOutput)
     std::ofstream(empty).close();
     const auto text = inputs / "text.wav";
     std::ofstream(text) << "this is not audio\n";
+    const auto fifo = inputs / "fifo.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     const auto truncated = inputs / "truncated.wav";
     {
         std::ifstream whole(exampleAudio(), std::ios::binary);
@@ -154,6 +157,7 @@ TEST(TaviCommand, BadInputFailsWithOneLineAndLeavesNoOutput)
         { text.string(), "not an audio file" },
         { truncated.string(), "truncated" },
         { inputs.path.string(), "is a directory" },
+        { fifo.string(), "cannot read from a pipe: give a file" },
     };
     for (const auto& row : rows) {
         ScratchFolder outputs;
