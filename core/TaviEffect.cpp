@@ -98,7 +98,10 @@ void TaviEffect::addOutputs()
     knownRate.store(static_cast<unsigned long>(detector.SampleRate), std::memory_order_relaxed);
     recording = new TRTRecording; // closed until the file output is switched on
     recorder.addListener(recording);
-    writer = std::make_unique<TRecordingWriter>(*recording, &TaviEffect::reportFailedWrite);
+    writer = std::make_unique<TRecordingWriter>(
+        *recording, [](const char* fileName, const std::string& error) {
+            reportFailedWrite(fileName, error, kRecordingKept);
+        });
     switches = std::make_unique<OutputSwitchWorker>(
         [this](int slot, float value) { applySwitch(kSwitchParameters[slot], value); });
 }
@@ -113,7 +116,7 @@ TaviEffect::~TaviEffect()
         writer->Wait();
         if (fileOutEnabled.load())
             recording->Close();
-        saveFileOrReport();
+        saveFileOrReport(true);
         writer->Shutdown();
     }
     // The recorder destroys the recording, the host output and any device output with itself.

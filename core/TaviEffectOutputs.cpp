@@ -165,21 +165,23 @@ void TaviEffect::setFileOut(float value)
     }
 }
 
-void TaviEffect::reportFailedWrite(const char* fileName, const std::string& error)
+void TaviEffect::reportFailedWrite(
+    const char* fileName, const std::string& error, const char* outcome)
 {
-    const std::string message = std::string("Error writing file \"") + fileName + "\". " + error
-        + " The recording is kept and written with the next one.";
+    const std::string message
+        = std::string("Error writing file \"") + fileName + "\". " + error + " " + outcome;
     MemLog::Get().line() << "recording not written: " << message;
     showMessage(message.c_str(), "Error");
 }
 
-void TaviEffect::saveFileOrReport()
+void TaviEffect::saveFileOrReport(bool lastChance)
 {
     if (saveFile())
         return;
     char name[kFileNameSize];
     copyOutputFileName(name, sizeof name);
-    reportFailedWrite(name, writer->LastFailure());
+    reportFailedWrite(name, writer->LastFailure(),
+        lastChance ? "The recording is lost with the plug-in." : kRecordingKept);
 }
 
 bool TaviEffect::setOutputFileName(const char* name)
