@@ -266,6 +266,9 @@ void vstStringCopy(char* destination, const char* source, int size)
         return;
     if (!source)
         source = "";
-    std::strncpy(destination, source, static_cast<std::size_t>(size - 1));
-    destination[size - 1] = '\0';
+    // The text and its terminator only: strncpy would zero-fill the rest of `size`, and hosts
+    // may hand less room than the longest text allows (VST 2 names kVstMaxParamStrLen + 1).
+    const std::size_t length = strnlen(source, static_cast<std::size_t>(size - 1));
+    std::memcpy(destination, source, length);
+    destination[length] = '\0';
 }

@@ -129,5 +129,6 @@ private:
     static float getParameterClass(AEffect* e, VstInt32 index);
 };
 
-// Copies text into a host buffer of `size` bytes, always zero-terminated; ignores null.
+// Copies text into a host buffer, cut to `size` bytes with the terminator, always
+// zero-terminated; writes nothing past the terminator. Ignores a null destination.
 void vstStringCopy(char* destination, const char* source, int size);

@@ -1,5 +1,6 @@
 #include "core/CTAVI_vst.h"
 
+#include "core/DecimalText.h"
 #include "core/HostCanDos.h"
 #include "core/HostMidiEvents.h"
 #include "platform/DebugOut.h"
@@ -8,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <iomanip>
-#include <sstream>
+#include <optional>
 #include <string>
 
 CTAVI_vst::CTAVI_vst(audioMasterCallback callback, VstInt32 params)
@@ -311,38 +312,23 @@ bool CTAVI_vst::string2parameter(VstInt32 index, char* text)
     if (!text)
         return false;
     const TaviParameter* parameter = findParameter(index);
-    if (!parameter)
+    if (!parameter || parameter->textEntry == ParamTextEntry::None)
         return false;
-    std::istringstream stream { std::string(text) };
+    // The whole text must be one finite number within the range a user sees (the table's).
+    const std::optional<double> number = readDecimal(text,
+        parameter->kind == ParamKind::Integer, parameter->minimum, parameter->maximum);
+    if (!number)
+        return false;
     switch (parameter->textEntry) {
-    case ParamTextEntry::Polyphony: {
-        float polyphony = 0.0f;
-        if (!(stream >> polyphony))
-            return false;
-        return setPolyphony(polyphony);
-    }
-    case ParamTextEntry::Sensitivity: {
-        float decibels = 0.0f;
-        if (!(stream >> decibels))
-            return false;
-        return setSensitivity(decibels);
-    }
-    case ParamTextEntry::Velocity: {
-        int velocity = 0;
-        // A number outside the 8-bit range would wrap into an unrelated velocity.
-        if (!(stream >> velocity) || velocity < -128 || velocity > 127)
-            return false;
-        return setVelocity(static_cast<signed char>(velocity));
-    }
-    case ParamTextEntry::LookAhead: {
-        // Whole ms inside the range; anything else is refused rather than held to the range.
-        long ms = -1;
-        if (!(stream >> ms) || !(stream >> std::ws).eof() || ms < parameter->minimum
-            || ms > parameter->maximum)
-            return false;
-        setParameter(index, fromUserValue(*parameter, static_cast<float>(ms)));
+    case ParamTextEntry::Polyphony:
+        return setPolyphony(static_cast<float>(*number));
+    case ParamTextEntry::Sensitivity:
+        return setSensitivity(static_cast<float>(*number));
+    case ParamTextEntry::Velocity:
+        return setVelocity(static_cast<signed char>(*number));
+    case ParamTextEntry::LookAhead:
+        setParameter(index, fromUserValue(*parameter, static_cast<float>(*number)));
         return true;
-    }
     case ParamTextEntry::None:
         break;
     }

@@ -5,6 +5,23 @@
 #include "routing/MIDIUtil.h"
 
 #include <cstdio>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+// Whether the folder a file name lies in exists (the current folder for a bare name).
+bool folderExists(const char* fileName)
+{
+    const std::string name(fileName);
+    const auto slash = name.find_last_of('/');
+    const std::string folder
+        = slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
+    struct stat status;
+    return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+} // namespace
 
 CTAVIguivst::CTAVIguivst(audioMasterCallback audioMaster)
     : CTAVI_vst(audioMaster, kNumParams)
@@ -107,8 +124,12 @@ TNoteOut* CTAVIguivst::createDeviceOutput(unsigned device)
 
 VstIntPtr CTAVIguivst::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
-    if (index == kVendorSetOutputFile)
-        return setOutputFileName(static_cast<const char*>(ptr)) ? 1 : 0;
+    if (index == kVendorSetOutputFile) {
+        const char* name = static_cast<const char*>(ptr);
+        // A name whose folder does not exist could never be written: the host learns it now,
+        // not when the take is lost.
+        return name && folderExists(name) && setOutputFileName(name) ? 1 : 0;
+    }
     if (index == kVendorMidiQueue && ptr) {
         auto* answer = static_cast<VstIntPtr*>(ptr);
         answer[0] = static_cast<VstIntPtr>(MIDIUtil::queuedMessages());

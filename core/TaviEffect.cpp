@@ -109,7 +109,10 @@ void TaviEffect::addOutputs()
     knownRate.store(static_cast<unsigned long>(detector.SampleRate), std::memory_order_relaxed);
     recording = new TRTRecording; // closed until the file output is switched on
     recorder.addListener(recording);
-    writer = std::make_unique<TRecordingWriter>(*recording);
+    writer = std::make_unique<TRecordingWriter>(
+        *recording, [](const char* fileName, const std::string& error) {
+            reportFailedWrite(fileName, error, kRecordingKept);
+        });
     // The clean-up serves the outputs: it starts with them, as the table says.
     cleanupValue.store(ParamTable[kParamCleanup].defaultValue, std::memory_order_relaxed);
     lookAheadValue.store(ParamTable[kParamLookAhead].defaultValue, std::memory_order_relaxed);
@@ -129,7 +132,7 @@ TaviEffect::~TaviEffect()
         writer->Wait();
         if (fileOutEnabled.load())
             recording->Close();
-        saveFile();
+        saveFileOrReport(true);
         writer->Shutdown();
     }
     // The recorder destroys the recording, the host output and any device output with itself.

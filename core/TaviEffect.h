@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -208,6 +209,9 @@ public:
     // Writes the recording now on this thread. True when there was nothing to write or the
     // file was written; false keeps the recording.
     bool saveFile();
+    // saveFile, telling the user why when the file could not be written (and, with lastChance,
+    // that the recording goes with the effect).
+    void saveFileOrReport(bool lastChance = false);
     // Closes the device output and the recording and writes the recording (file output on).
     void closeListenersAndSaveFile();
 
@@ -289,6 +293,13 @@ private:
     bool mayBeAudioThread();
     void closeListeners() noexcept;
     void closeListenersAndHandOver() noexcept;
+    // Shows that the recording could not be written to fileName, why, and what became of the
+    // recording, and logs it. Any thread but the audio thread (the writer's worker calls it
+    // for hand-overs).
+    static void reportFailedWrite(
+        const char* fileName, const std::string& error, const char* outcome);
+    static constexpr const char* kRecordingKept
+        = "The recording is kept and written with the next one.";
     // Samples of the detector's partial frame that a detector reset is about to drop; keeps
     // them in the recording's timeline. Call just before suspending.
     void keepPartialFrame() noexcept;

@@ -2,12 +2,14 @@
 // writing. The file is never written on the audio thread: after silence the audio thread only
 // hands the finished recording to the writer's worker thread (TRecordingWriter), without
 // allocating or waiting. Host suspend, the file switch and destruction write on their own
-// thread, after any write in progress. A write that fails keeps the recording for the next one.
+// thread, after any write in progress. A write that fails keeps the recording for the next one
+// and is told to the user with the system's reason, wherever it happened.
 // Switches requested on what may be the audio thread are carried out by OutputSwitchWorker.
 
 #include "core/TaviEffect.h"
 
 #include "core/OutputSwitchWorker.h"
+#include "platform/MemLog.h"
 #include "platform/ShowMessage.h"
 #include "routing/TNoteOut.h"
 #include "routing/TRTRecording.h"
@@ -159,15 +161,27 @@ void TaviEffect::setFileOut(float value)
         recording->Open();
     } else {
         recording->Close();
-        if (!saveFile()) {
-            std::string message;
-            {
-                std::lock_guard guard(fileNameMutex);
-                message = std::string("Error writing file \"") + outputFileName + "\".";
-            }
-            showMessage(message.c_str(), "Error");
-        }
+        saveFileOrReport();
     }
+}
+
+void TaviEffect::reportFailedWrite(
+    const char* fileName, const std::string& error, const char* outcome)
+{
+    const std::string message
+        = std::string("Error writing file \"") + fileName + "\". " + error + " " + outcome;
+    MemLog::Get().line() << "recording not written: " << message;
+    showMessage(message.c_str(), "Error");
+}
+
+void TaviEffect::saveFileOrReport(bool lastChance)
+{
+    if (saveFile())
+        return;
+    char name[kFileNameSize];
+    copyOutputFileName(name, sizeof name);
+    reportFailedWrite(name, writer->LastFailure(),
+        lastChance ? "The recording is lost with the plug-in." : kRecordingKept);
 }
 
 bool TaviEffect::setOutputFileName(const char* name)
@@ -237,7 +251,7 @@ void TaviEffect::closeListenersAndSaveFile()
 {
     closeListeners();
     if (fileOutEnabled.load())
-        saveFile(); // a failure keeps the recording for the next write; nobody is told
+        saveFileOrReport();
 }
 
 void TaviEffect::closeListenersAndHandOver() noexcept

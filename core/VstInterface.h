@@ -330,6 +330,7 @@ constexpr int kVstMaxParamStrLen = 8;
 constexpr int kVstMaxVendorStrLen = 64;
 constexpr int kVstMaxProductStrLen = 64;
 constexpr int kVstMaxEffectNameLen = 32;
-// Hosts hand far larger buffers than the nominal 8 characters for parameter texts, and
-// plug-ins commonly fill up to this many bytes (terminating zero included).
+// Hosts hand far larger buffers than the nominal 8 characters for parameter names and labels,
+// and show names up to this many bytes (terminating zero included). Only the text and its
+// terminator are written, so a text that fits kVstMaxParamStrLen never goes past it.
 constexpr int kVstParamTextCopyLen = 32;

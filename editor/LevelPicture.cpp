@@ -178,8 +178,9 @@ bool LevelPicture::write(const std::string& path, std::string& error) const
         std::snprintf(caption, sizeof caption, "s");
     context.drawString(caption, captionRect, 0, kLeftText);
 
-    if (!context.writePng(path.c_str())) {
-        error = "cannot write the picture " + path;
+    std::string reason;
+    if (!context.writePng(path.c_str(), reason)) {
+        error = path + ": cannot write the picture: " + reason;
         return false;
     }
     return true;

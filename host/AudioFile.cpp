@@ -87,6 +87,9 @@ AudioFileReader::AudioFileReader(const std::string& path)
         throw HostError(path + ": cannot open: " + std::strerror(errno));
     if (S_ISDIR(status.st_mode))
         throw HostError(path + ": cannot open: is a directory");
+    // A pipe, FIFO or socket has no size and cannot be read twice, which decoding needs.
+    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode))
+        throw HostError(path + ": cannot read from a pipe: give a file");
     if (status.st_size == 0)
         throw HostError(path + ": not an audio file: the file is empty");
 
@@ -274,13 +277,16 @@ AudioFileWriter::AudioFileWriter(const std::string& path, int sampleRate, std::i
     if (!FindOutputTarget(path, target, reason))
         throw HostError(path + ": cannot write: " + reason);
     target_ = target.path;
+    int descriptor = -1;
     if (target.replace) {
-        temporary_ = CreateTemporaryBeside(target, reason);
-        if (temporary_.empty())
+        const TemporaryFile temporary = CreateTemporaryBeside(target, reason);
+        if (temporary.path.empty())
             throw HostError(path + ": cannot write: " + reason);
+        temporary_ = temporary.path;
+        descriptor = temporary.descriptor;
+    } else {
+        descriptor = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
     }
-    const int descriptor
-        = ::open(target.replace ? temporary_.c_str() : target_.c_str(), O_WRONLY | O_CLOEXEC);
     if (descriptor < 0) {
         reason = std::strerror(errno);
         if (!temporary_.empty())

@@ -155,7 +155,7 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
         device->waitUntilSent();
     result.recordingWritten = recording && recording->written();
     if (recording)
-        recording->confirm(!result.notes.empty());
+        result.recordingFailure = recording->failure(!result.notes.empty());
     return result;
 }
 

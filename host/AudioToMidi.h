@@ -66,6 +66,9 @@ struct AudioToMidiResult {
     std::int64_t samples = 0; // samples streamed: the length of the material
     std::string pluginName;
     bool recordingWritten = false; // the plug-in wrote recordPath
+    // Why the plug-in's recording is missing although it heard notes; empty otherwise. The
+    // notes are still answered, so that the other outputs can be written.
+    std::string recordingFailure;
     NoteLevels levels; // with collectLevels, when the plug-in gave them
     // With picturePath: the levels heard, to be written once the notes are safe.
     std::optional<LevelPicture> picture;
@@ -75,7 +78,8 @@ struct AudioToMidiResult {
 constexpr int kLowestSampleRate = 4000;
 
 // Throws HostError for unreadable input, a sample rate below kLowestSampleRate or a plug-in that
-// cannot be loaded, and UsageError for a parameter text the plug-in refuses.
+// cannot be loaded, and UsageError for a parameter text the plug-in refuses. A recording the
+// plug-in did not write is told in the result (recordingFailure), not thrown.
 AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioToMidiSettings& s);
 
 // Writes the notes as a Standard MIDI File (one track, tempo 120, the copyright notice of our

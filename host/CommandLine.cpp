@@ -1,11 +1,11 @@
 #include "host/CommandLine.h"
 
+#include "core/DecimalText.h"
 #include "host/HostError.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <unistd.h>
 
 CommandLine::CommandLine(const std::vector<std::string>& args,
@@ -77,38 +77,6 @@ std::vector<std::string> CommandLine::values(const std::string& option) const
 
 namespace {
 
-// Whether text is entirely a decimal number: sign, digits with at most one point, and an
-// optional exponent. strtod alone also takes leading blanks, "inf", "nan" and hexadecimal.
-bool isDecimalNumber(const std::string& text, bool whole)
-{
-    std::size_t i = 0;
-    const auto digits = [&] {
-        const std::size_t start = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            ++i;
-        return i - start;
-    };
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    std::size_t mantissa = digits();
-    if (whole)
-        return mantissa > 0 && i == text.size();
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0)
-        return false;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        if (digits() == 0)
-            return false;
-    }
-    return i == text.size();
-}
-
 std::string numberText(double value)
 {
     char text[32];
@@ -124,12 +92,12 @@ long CommandLine::integer(
     if (!has(option))
         return fallback;
     const std::string text = value(option);
-    errno = 0;
-    const long number = isDecimalNumber(text, true) ? std::strtol(text.c_str(), nullptr, 10) : 0;
-    if (!isDecimalNumber(text, true) || errno == ERANGE || number < minimum || number > maximum)
+    const std::optional<double> number
+        = readDecimal(text, true, static_cast<double>(minimum), static_cast<double>(maximum));
+    if (!number)
         throw UsageError("option --" + option + " needs a whole number from "
             + std::to_string(minimum) + " to " + std::to_string(maximum) + ", not '" + text + "'");
-    return number;
+    return static_cast<long>(*number);
 }
 
 double CommandLine::real(
@@ -138,11 +106,11 @@ double CommandLine::real(
     if (!has(option))
         return fallback;
     const std::string text = value(option);
-    const double number = isDecimalNumber(text, false) ? std::strtod(text.c_str(), nullptr) : 0;
-    if (!isDecimalNumber(text, false) || !(number >= minimum && number <= maximum))
+    const std::optional<double> number = readDecimal(text, false, minimum, maximum);
+    if (!number)
         throw UsageError("option --" + option + " needs a number from " + numberText(minimum)
             + " to " + numberText(maximum) + ", not '" + text + "'");
-    return number;
+    return *number;
 }
 
 void CommandLine::expectPositional(std::size_t minimum, std::size_t maximum) const

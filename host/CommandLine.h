@@ -21,10 +21,10 @@ public:
     // Every value given for a repeatable option, in order.
     std::vector<std::string> values(const std::string& option) const;
     // A whole number in [minimum, maximum], written as digits with an optional sign and
-    // nothing else; UsageError otherwise.
+    // nothing else (read as readDecimal reads it); UsageError otherwise.
     long integer(const std::string& option, long fallback, long minimum, long maximum) const;
-    // A decimal number in [minimum, maximum] ("0.5", "-20", "1e-1"), nothing before or after
-    // it; UsageError otherwise.
+    // A finite decimal number in [minimum, maximum] ("0.5", "-20", "1e-1"), nothing before or
+    // after it (readDecimal); UsageError otherwise.
     double real(const std::string& option, double fallback, double minimum, double maximum) const;
     const std::vector<std::string>& positional() const { return positional_; }
     // Throws UsageError unless there are between minimum and maximum positional arguments.

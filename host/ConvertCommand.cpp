@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -169,32 +170,51 @@ int convertOne(const CommandLine& line, ConversionOptions& options)
         }
     };
 
-    const AudioToMidiResult result = convertFile(inputPath, outputPath, options);
+    checkConversionOutputs(inputPath, outputPath, options);
+    const AudioToMidiResult result
+        = convertWithCleanup(inputPath, options.audio, options.cleanup);
     if (progressShown)
         std::fprintf(stderr, "\n");
+
+    // Every output that can be written is written; each one that fails is named at the end.
+    std::vector<std::string> failures;
+    const auto attempt = [&](const std::function<void()>& write) {
+        try {
+            write();
+            return true;
+        } catch (const HostError& error) {
+            failures.emplace_back(error.what());
+            return false;
+        }
+    };
+    const bool midiWritten = line.has("output")
+        && attempt([&] { writeNotesMidiFile(outputPath, result); });
     if (csv)
         writeNotesCsv(stdout, result);
-    // The picture last: a picture that cannot be written never costs the notes.
-    if (result.picture)
-        writeLevelPicture(options.audio.picturePath, *result.picture);
+    const bool pictureWritten = result.picture
+        && attempt([&] { writeLevelPicture(options.audio.picturePath, *result.picture); });
 
     // With --csv, stdout carries only the table.
     std::FILE* summary = csv ? stderr : stdout;
     std::fprintf(summary, "%zu notes found in %.2f s of %s.\n", result.notes.size(),
         static_cast<double>(result.samples) / result.sampleRate, inputPath.c_str());
-    if (line.has("output"))
+    if (midiWritten)
         std::fprintf(summary, "MIDI file written: %s\n", outputPath.c_str());
-    if (result.picture)
+    if (pictureWritten)
         std::fprintf(summary, "Picture written: %s (%ld columns of %.0f ms, %ld x %ld pixels)\n",
             options.audio.picturePath.c_str(), result.picture->columns(),
             result.picture->columnSeconds() * 1000, result.picture->width(),
             result.picture->height());
-    if (line.has("record"))
+    if (line.has("record") && result.recordingFailure.empty())
         std::fprintf(summary,
             result.recordingWritten ? "Plug-in recording written: %s\n"
                                     : "Plug-in recording: no notes, %s not written\n",
             options.audio.recordPath.c_str());
-    return 0;
+    if (!result.recordingFailure.empty())
+        failures.push_back(result.recordingFailure);
+    for (const std::string& failure : failures)
+        std::fprintf(stderr, "tavi convert: %s\n", failure.c_str());
+    return failures.empty() ? 0 : 1;
 }
 
 int convertMany(

@@ -3,8 +3,7 @@
 #include "host/HostError.h"
 #include "notes/OutputTarget.h"
 
-#include <filesystem>
-#include <system_error>
+#include <iterator>
 
 namespace {
 
@@ -16,30 +15,35 @@ void refuseOverwritingInput(const std::string& output, const std::string& input,
             output + ": " + what + " would overwrite the input " + input + "; choose another name");
 }
 
-// Whether two outputs name one file, existing or not.
-bool sameDestination(const std::string& a, const std::string& b)
-{
-    if (a.empty() || b.empty())
-        return false;
-    std::error_code error;
-    const auto first = std::filesystem::weakly_canonical(a, error);
-    const auto second = std::filesystem::weakly_canonical(b, error);
-    return IsSameFile(a, b) || (!error && first == second);
-}
-
 } // namespace
 
-AudioToMidiResult convertFile(
+void checkConversionOutputs(
     const std::string& inputPath, const std::string& outputPath, const ConversionOptions& options)
 {
     refuseOverwritingInput(outputPath, inputPath, "the MIDI file");
     refuseOverwritingInput(options.audio.recordPath, inputPath, "the plug-in's recording");
     refuseOverwritingInput(options.audio.picturePath, inputPath, "the picture");
-    if (sameDestination(outputPath, options.audio.recordPath))
-        throw UsageError(outputPath
-            + ": the MIDI file and the plug-in's recording would be the "
-              "same file");
+    const struct {
+        const std::string& path;
+        const char* what;
+    } outputs[] = {
+        { outputPath, "the MIDI file" },
+        { options.audio.recordPath, "the plug-in's recording" },
+        { options.audio.picturePath, "the picture" },
+    };
+    for (std::size_t i = 0; i < std::size(outputs); ++i) {
+        for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
+            if (IsSameDestination(outputs[i].path, outputs[j].path))
+                throw UsageError(outputs[j].path + ": " + outputs[i].what + " and "
+                    + outputs[j].what + " would be the same file");
+        }
+    }
+}
 
+AudioToMidiResult convertFile(
+    const std::string& inputPath, const std::string& outputPath, const ConversionOptions& options)
+{
+    checkConversionOutputs(inputPath, outputPath, options);
     AudioToMidiResult result = convertWithCleanup(inputPath, options.audio, options.cleanup);
     if (!outputPath.empty())
         writeNotesMidiFile(outputPath, result);

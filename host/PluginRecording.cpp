@@ -48,10 +48,17 @@ PluginRecording::PluginRecording(PluginHost& host, const std::string& path)
     host.effect()->setParameter(host.effect(), kFileOutParameter, 1.0f);
 }
 
-void PluginRecording::confirm(bool notesHeard) const
+std::string PluginRecording::failure(bool notesHeard) const
 {
     if (notesHeard && !written())
-        throw HostError(path_ + ": the plug-in heard notes but could not write its recording");
+        return path_ + ": the plug-in heard notes but could not write its recording";
+    return "";
+}
+
+void PluginRecording::confirm(bool notesHeard) const
+{
+    if (const std::string why = failure(notesHeard); !why.empty())
+        throw HostError(why);
 }
 
 bool PluginRecording::written() const

@@ -32,8 +32,10 @@ public:
     // After the host suspended the plug-in: whether the plug-in wrote the file during this
     // run (false also when it heard no notes, in which case it writes nothing).
     bool written() const;
-    // After suspending: throws HostError when the plug-in heard notes (it sent some) but did
-    // not write them, which it does not report itself.
+    // After suspending: why the recording is missing when the plug-in heard notes (it sent
+    // some) but did not write them; empty when nothing is missing.
+    std::string failure(bool notesHeard) const;
+    // After suspending: throws HostError with failure() when there is one.
     void confirm(bool notesHeard) const;
     const std::string& path() const { return path_; }
 

@@ -1,5 +1,8 @@
 // tavi run: streams an audio file through a plug-in as a host would during playback.
 
+#include "core/CTAVI_vst.h"
+#include "core/DecimalText.h"
+#include "core/ParameterTable.h"
 #include "host/AudioFile.h"
 #include "host/CommandLine.h"
 #include "host/HostError.h"
@@ -71,6 +74,18 @@ std::vector<ParameterSetting> parseSettings(const std::vector<std::string>& valu
     return settings;
 }
 
+// Why our own plug-in refuses a text for a parameter: what its text entry takes. Empty for
+// other plug-ins, whose rules tavi does not know.
+std::string textEntryReason(PluginHost& host, int index)
+{
+    const TaviParameter* parameter = findParameter(index);
+    if (host.effect()->uniqueID != CTAVI_vst::kUniqueID || !parameter)
+        return "";
+    if (parameter->textEntry == ParamTextEntry::None)
+        return ": it takes no typed value";
+    return ": it takes " + textEntryRule(*parameter);
+}
+
 } // namespace
 
 int runRunCommand(const std::vector<std::string>& args)
@@ -96,6 +111,9 @@ int runRunCommand(const std::vector<std::string>& args)
             throw UsageError(line.value(option) + ": option --" + option
                 + " would overwrite the input; choose another name");
     }
+    if (IsSameDestination(line.value("output"), line.value("record")))
+        throw UsageError(line.value("record")
+            + ": options --output and --record would write the same file");
     AudioFileReader reader(inputPath);
     PluginHost host(line.value("plugin", defaultPluginPath()),
         static_cast<float>(reader.sampleRate()), blockSize);
@@ -106,7 +124,8 @@ int runRunCommand(const std::vector<std::string>& args)
         if (!host.setParameterFromText(setting.index, setting.text))
             throw UsageError("option --set: the plug-in's parameter "
                 + std::to_string(setting.index) + " (\"" + host.parameterName(setting.index)
-                + "\") refused the value '" + setting.text + "'");
+                + "\") refused the value '" + setting.text + "'"
+                + textEntryReason(host, setting.index));
     }
 
     std::unique_ptr<PluginRecording> recording;

@@ -250,7 +250,8 @@ void CTAVI_lv2::applyParameterPorts() noexcept
         if (!port)
             continue;
         const float value = *port;
-        if (value == applied[i] || (std::isnan(value) && std::isnan(applied[i])))
+        // A port holding no number is ignored, as a restored value is.
+        if (value == applied[i] || !std::isfinite(value))
             continue;
         // Inside the block: the effect hands device and file switches to its worker.
         effect->setUserValue(ParameterPorts[static_cast<std::size_t>(i)], value);
@@ -376,6 +377,10 @@ LV2_State_Status CTAVI_lv2::restore(LV2_State_Retrieve_Function retrieve, LV2_St
             continue;
         float user = 0.0f;
         std::memcpy(&user, value, sizeof user);
+        // A value that is no number says nothing: the one in force stays (setUserValue would
+        // take it as the minimum, switching outputs off). One out of range is held to it.
+        if (!std::isfinite(user))
+            continue;
         effect->setUserValue(ParameterPorts[static_cast<std::size_t>(i)], user);
         // The host restores the port to the same value: nothing to apply again.
         applied[i] = user;

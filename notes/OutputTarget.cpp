@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,28 +78,59 @@ bool FindOutputTarget(const std::string& fileName, OutputTarget& target, std::st
     return !target.path.empty();
 }
 
-std::string CreateTemporaryBeside(const OutputTarget& target, std::string& reason)
+TemporaryFile CreateTemporaryBeside(const OutputTarget& target, std::string& reason)
 {
+    // In the destination's folder, so that the rename never crosses file systems.
+    const auto slash = target.path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : target.path.substr(0, slash + 1);
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".tmp-%d-%08x", int(getpid()), unsigned(random()));
-        std::string name = target.path + suffix;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
+        char name[48];
+        std::snprintf(name, sizeof name, "tavi-%d-%08x.tmp", int(getpid()), unsigned(random()));
+        TemporaryFile file { folder + name, -1 };
+        file.descriptor
+            = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (file.descriptor >= 0) {
             // Set explicitly: the umask must not narrow an old file's permissions.
-            ::fchmod(fd, target.permissions);
-            ::close(fd);
-            return name;
+            ::fchmod(file.descriptor, target.permissions);
+            return file;
         }
         if (errno != EEXIST) {
             reason = std::strerror(errno);
-            return std::string();
+            return {};
         }
     }
     reason = std::strerror(EEXIST);
-    return std::string();
+    return {};
+}
+
+namespace {
+
+// The absolute, link-free name of the file an output makes or replaces; empty for a name that
+// is written through (a device, FIFO or socket) or cannot be followed.
+std::string DestinationOf(const std::string& fileName)
+{
+    OutputTarget target;
+    std::string reason;
+    if (fileName.empty() || !FindOutputTarget(fileName, target, reason) || !target.replace)
+        return std::string();
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(target.path, error);
+    if (error)
+        return std::string();
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal().string() : canonical.string();
+}
+
+} // namespace
+
+bool IsSameDestination(const std::string& a, const std::string& b)
+{
+    if (IsSameFile(a, b))
+        return true;
+    const std::string first = DestinationOf(a);
+    return !first.empty() && first == DestinationOf(b);
 }
 
 bool IsSameFile(const std::string& a, const std::string& b)

@@ -186,7 +186,7 @@ bool TFStream::Load(const char* fileName, TSerial& object, std::string& error)
         return false;
     }
     if (stream.Failed()) {
-        error = std::string("Reading file <") + fileName + "> is failed."
+        error = std::string("Cannot read file <") + fileName + ">."
             + Because(stream.FailureReason());
         return false;
     }
@@ -202,14 +202,21 @@ bool TFStream::Save(const char* fileName, const TSerial& object, std::string& er
 
 namespace {
 
-bool SyncFile(const std::string& name)
+// Writes the whole of `bytes` through fd; false with the system's reason.
+bool WriteAll(int fd, const std::vector<char>& bytes, std::string& reason)
 {
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            reason = std::strerror(written < 0 ? errno : EIO);
+            return false;
+        }
+        done += std::size_t(written);
+    }
+    return true;
 }
 
 // Writes the whole of `bytes` to a device or FIFO, which can be neither replaced nor sought
@@ -223,22 +230,47 @@ bool WriteThrough(const std::string& path, const std::vector<char>& bytes, const
             + Because(std::strerror(errno));
         return false;
     }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            error = std::string("Writing file <") + fileName + "> is failed."
-                + Because(std::strerror(written < 0 ? errno : EIO));
-            ::close(fd);
-            return false;
-        }
-        done += std::size_t(written);
+    std::string reason;
+    bool complete = WriteAll(fd, bytes, reason);
+    if (::close(fd) != 0 && complete) {
+        reason = std::strerror(errno);
+        complete = false;
     }
-    if (::close(fd) != 0) {
-        error = std::string("Writing file <") + fileName + "> is failed."
-            + Because(std::strerror(errno));
+    if (!complete) {
+        error = std::string("Cannot write file <") + fileName + ">." + Because(reason);
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
+// Writes `bytes` into a new file beside the target, through the descriptor it was made with,
+// and renames it over the target once it is complete and on the disk.
+bool WriteReplacing(const OutputTarget& target, const std::vector<char>& bytes,
+    const char* fileName, std::string& error)
+{
+    std::string reason;
+    const TemporaryFile temporary = CreateTemporaryBeside(target, reason);
+    if (temporary.path.empty()) {
+        error = std::string("Cannot open file <") + fileName + "> for writing." + Because(reason);
+        return false;
+    }
+    bool complete = WriteAll(temporary.descriptor, bytes, reason);
+    if (complete && ::fsync(temporary.descriptor) != 0) {
+        reason = std::strerror(errno);
+        complete = false;
+    }
+    if (::close(temporary.descriptor) != 0 && complete) {
+        reason = std::strerror(errno);
+        complete = false;
+    }
+    if (complete && std::rename(temporary.path.c_str(), target.path.c_str()) != 0) {
+        reason = std::strerror(errno);
+        complete = false;
+    }
+    if (!complete) {
+        std::remove(temporary.path.c_str());
+        error = std::string("Cannot write file <") + fileName + ">." + Because(reason);
         return false;
     }
     error.clear();
@@ -256,57 +288,16 @@ bool TFStream::SaveWith(
         error = std::string("Cannot open file <") + fileName + "> for writing." + Because(reason);
         return false;
     }
-    if (!target.replace) {
-        std::vector<char> bytes;
-        TMemStream memory(bytes);
-        try {
-            write(memory);
-        } catch (const std::exception& e) {
-            error = std::string(e.what()) + " <" + fileName + ">";
-            return false;
-        }
-        return WriteThrough(target.path, bytes, fileName, error);
-    }
-
-    const std::string temporary = CreateTemporaryBeside(target, reason);
-    if (temporary.empty()) {
-        error = std::string("Cannot open file <") + fileName + "> for writing." + Because(reason);
+    // The whole file is made in memory first: what reaches the disk is then written in one
+    // pass through one descriptor, and nothing of a failed conversion is written at all.
+    std::vector<char> bytes;
+    TMemStream memory(bytes);
+    try {
+        write(memory);
+    } catch (const std::exception& e) {
+        error = std::string(e.what()) + " <" + fileName + ">";
         return false;
     }
-    bool complete = false;
-    {
-        TFStream stream(
-            temporary.c_str(), std::ios::out | std::ios::trunc | std::ios::binary, 0x10000);
-        if (!stream.IsOpen()) {
-            std::remove(temporary.c_str());
-            error = std::string("Cannot open file <") + fileName + "> for writing."
-                + Because(stream.FailureReason());
-            return false;
-        }
-        try {
-            write(stream);
-        } catch (const std::exception& e) {
-            stream.Dirty = 0; // nothing of a failed write is worth writing back
-            stream.File.close();
-            std::remove(temporary.c_str());
-            error = std::string(e.what()) + " <" + fileName + ">";
-            return false;
-        }
-        // The last buffer is written back and closed here, so its failure is seen too.
-        complete = stream.Close();
-        reason = stream.FailureReason();
-    }
-    if (complete) {
-        errno = 0;
-        complete = SyncFile(temporary) && std::rename(temporary.c_str(), target.path.c_str()) == 0;
-        if (!complete)
-            reason = std::strerror(errno);
-    }
-    if (!complete) {
-        std::remove(temporary.c_str());
-        error = std::string("Writing file <") + fileName + "> is failed." + Because(reason);
-        return false;
-    }
-    error.clear();
-    return true;
+    return target.replace ? WriteReplacing(target, bytes, fileName, error)
+                          : WriteThrough(target.path, bytes, fileName, error);
 }

@@ -58,9 +58,9 @@ public:
     // what went wrong when the message alone does not say it: the system's reason, or where
     // the file ends. On success error is empty.
     static bool Load(const char* fileName, TSerial& object, std::string& error);
-    // Writes object to fileName through a temporary file in the same folder that replaces
-    // the old file only once everything was written, so a failed save leaves the old file as
-    // it was. A symbolic link is followed to its target; a device or FIFO is written
+    // Writes object to fileName through a temporary file in the same folder (made in memory
+    // first, then written through the descriptor it was created with) that replaces the old
+    // file only once everything was written, so a failed save leaves the old file as it was. A symbolic link is followed to its target; a device or FIFO is written
     // through, never replaced (see OutputTarget); a folder is refused. Errors as for Load.
     static bool Save(const char* fileName, const TSerial& object, std::string& error);
     // The same for any writer (a MIDI file export, for instance).

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
-TRecordingWriter::TRecordingWriter(TRTRecording& recording)
+TRecordingWriter::TRecordingWriter(TRTRecording& recording, FailureReport report)
     : recording(recording)
+    , report(std::move(report))
 {
     batch.reserve(TRTRecording::kInitialReserve);
     worker = std::thread([this] { run(); });
@@ -102,10 +104,17 @@ bool TRecordingWriter::writeBatch(
 {
     bool ok = false;
     bool wrote = false;
+    std::string error;
     try {
-        ok = WriteMidiFile(batch, origin, fileName, sampleRate, &wrote);
-    } catch (const std::exception&) {
+        ok = WriteMidiFile(batch, origin, fileName, sampleRate, &wrote, &error);
+    } catch (const std::exception& e) {
         ok = false; // out of memory while converting: keep the recording like any failure
+        error = std::string("Cannot convert the recording for <") + fileName + ">. (" + e.what()
+            + ")";
+    }
+    if (!ok) {
+        std::lock_guard<std::mutex> lock(failureMutex);
+        lastFailure = error;
     }
     if (ok) {
         batch.clear(); // keeps its room: the next spare
@@ -121,25 +130,36 @@ bool TRecordingWriter::writeBatch(
 }
 
 bool TRecordingWriter::WriteMidiFile(const TMidiMessageArray& messages, std::int64_t origin,
-    const char* fileName, unsigned long sampleRate, bool* wroteFile)
+    const char* fileName, unsigned long sampleRate, bool* wroteFile, std::string* error)
 {
     if (wroteFile)
         *wroteFile = false;
     if (messages.empty())
         return true;
-    if (!fileName || !*fileName)
+    if (!fileName || !*fileName) {
+        if (error)
+            *error = "The recording has no file name.";
         return false;
+    }
     TNotes notes;
     notes.Copyright = CopyrightMsg;
     messages.append2TNotes(notes, 1, sampleRate, origin);
     if (notes.GetAllNotes().empty())
         return true;
-    std::string error;
+    std::string reason;
     bool ok = TFStream::SaveWith(
-        fileName, [&notes](TBaseStream& stream) { Notes::transmid(notes, stream, true); }, error);
+        fileName, [&notes](TBaseStream& stream) { Notes::transmid(notes, stream, true); }, reason);
     if (ok && wroteFile)
         *wroteFile = true;
+    if (!ok && error)
+        *error = reason;
     return ok;
+}
+
+std::string TRecordingWriter::LastFailure() const
+{
+    std::lock_guard<std::mutex> lock(failureMutex);
+    return lastFailure;
 }
 
 void TRecordingWriter::run()
@@ -149,7 +169,11 @@ void TRecordingWriter::run()
         if (roomRequested.exchange(false))
             recording.MakeRoom();
         if (jobReady.exchange(false, std::memory_order_acquire)) {
-            writeBatch(jobOrigin, jobFileName, jobSampleRate);
+            const bool written = writeBatch(jobOrigin, jobFileName, jobSampleRate);
+            // Nobody waits for a hand-over: a failure is told from here, before the name in
+            // the job can be reused.
+            if (!written && report)
+                report(jobFileName, LastFailure());
             release();
         }
         if (stopping.load() && state.load() == idle)

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <semaphore>
 #include <string>
@@ -28,10 +29,13 @@ class TRTRecording;
 class TRecordingWriter {
 public:
     static constexpr std::size_t kFileNameSize = 512;
+    // Told on the worker thread when a handed-over recording could not be written: the file
+    // name and why (the system's reason), as LastFailure gives it.
+    using FailureReport = std::function<void(const char* fileName, const std::string& error)>;
 
     // Starts the worker. Not on the audio thread. The recording must outlive the writer (or
     // Shutdown must be called before it goes).
-    explicit TRecordingWriter(TRTRecording& recording);
+    explicit TRecordingWriter(TRTRecording& recording, FailureReport report = {});
     // Shutdown().
     ~TRecordingWriter();
     TRecordingWriter(const TRecordingWriter&) = delete;
@@ -63,12 +67,17 @@ public:
     // were written so far. For tests and status.
     bool LastWriteSucceeded() const noexcept { return lastSucceeded.load(); }
     int FilesWritten() const noexcept { return filesWritten.load(); }
+    // Any thread but the audio thread: why the latest failed write failed, a sentence that
+    // names the file and gives the system's reason; empty before any failure.
+    std::string LastFailure() const;
 
     // Converts messages (measured from origin) into a note document and writes it as a MIDI file
     // with the plug-in's copyright text. Same answers as WriteNow. Any thread but the audio
     // thread.
+    // `error` (when given) gets the reason of a failure.
     static bool WriteMidiFile(const TMidiMessageArray& messages, std::int64_t origin,
-        const char* fileName, unsigned long sampleRate, bool* wroteFile = nullptr);
+        const char* fileName, unsigned long sampleRate, bool* wroteFile = nullptr,
+        std::string* error = nullptr);
 
 private:
     enum State : int { idle, handedOver, writingHere };
@@ -87,6 +96,9 @@ private:
     std::atomic<bool> stopping { false };
     std::atomic<bool> lastSucceeded { true };
     std::atomic<int> filesWritten { 0 };
+    FailureReport report;
+    mutable std::mutex failureMutex;
+    std::string lastFailure; // under failureMutex
 
     // The job handed over by the audio thread (valid while state is handedOver).
     char jobFileName[kFileNameSize] = {};

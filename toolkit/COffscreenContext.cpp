@@ -5,14 +5,42 @@
 
 #include <algorithm>
 #include <cairo.h>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <png.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
+
+// libpng reports through these instead of printing "libpng error: ..." on stderr: the first
+// error is kept with the system's reason (a failed write leaves errno set) and the write is
+// abandoned; warnings change nothing in what is written.
+struct PngFailure {
+    const char* message = nullptr;
+    int systemError = 0;
+};
+
+[[noreturn]] void keepPngError(png_structp png, png_const_charp message)
+{
+    auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+    failure->systemError = errno;
+    failure->message = message;
+    png_longjmp(png, 1);
+}
+
+void ignorePngWarning(png_structp, png_const_charp) { }
+
+// Removes what a failed write left, unless path is not a regular file (a device or FIFO).
+void removePartialFile(const char* path)
+{
+    struct stat status;
+    if (::lstat(path, &status) == 0 && S_ISREG(status.st_mode))
+        std::remove(path);
+}
 
 cairo_surface_t* newStorage(long width, long height)
 {
@@ -155,10 +183,12 @@ void COffscreenContext::copyTo(CDrawContext* source, CRect srcRect, CPoint destO
         source->getSurface(), src, surface, destOffset.x + offset.x, destOffset.y + offset.y);
 }
 
-bool COffscreenContext::writePng(const char* path)
+bool COffscreenContext::writePng(const char* path, std::string& reason)
 {
-    if (!path)
+    if (!path) {
+        reason = std::strerror(EINVAL);
         return false;
+    }
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
@@ -166,15 +196,25 @@ bool COffscreenContext::writePng(const char* path)
     for (long y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
         for (long x = 0; x < width; ++x)
-            if ((row[x] >> 24) != 0xff)
-                return cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
+            if ((row[x] >> 24) != 0xff) {
+                errno = 0;
+                const cairo_status_t status = cairo_surface_write_to_png(surface, path);
+                if (status == CAIRO_STATUS_SUCCESS)
+                    return true;
+                reason = errno != 0 ? std::strerror(errno) : cairo_status_to_string(status);
+                return false;
+            }
     }
     // Opaque pictures (the long ones of tavi convert --picture) go out as RGB with fast
     // compression: a tenth of a minute-long picture's cost with Cairo's defaults.
     std::FILE* file = std::fopen(path, "wb");
-    if (!file)
+    if (!file) {
+        reason = std::strerror(errno);
         return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    }
+    PngFailure failure;
+    png_structp png = png_create_write_struct(
+        PNG_LIBPNG_VER_STRING, &failure, keepPngError, ignorePngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<unsigned char> line(static_cast<std::size_t>(width) * 3);
     bool ok = png && info;
@@ -200,9 +240,15 @@ bool COffscreenContext::writePng(const char* path)
         ok = false;
     }
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0)
-        ok = false;
     if (!ok)
-        std::remove(path);
+        reason = failure.systemError != 0 ? std::strerror(failure.systemError)
+            : failure.message                ? failure.message
+                                             : std::strerror(ENOMEM);
+    if (std::fclose(file) != 0 && ok) {
+        reason = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok)
+        removePartialFile(path);
     return ok;
 }

@@ -2,6 +2,8 @@
 
 #include "toolkit/CDrawContext.h"
 
+#include <string>
+
 class CBitmap;
 
 // A drawing context on pixel storage of its own (a Cairo image surface, 32-bit ARGB), for
@@ -31,8 +33,10 @@ public:
     long getHeight() const { return height; }
     CColor getBackgroundColor() const { return backgroundColor; }
 
-    // Writes the pixels as a PNG file; false when the file cannot be written.
-    bool writePng(const char* path);
+    // Writes the pixels as a PNG file; false, with the reason in `reason` (the system's, when
+    // it gave one), when the file cannot be written. A regular file left half written is
+    // removed; a device or FIFO named by path is only written to.
+    bool writePng(const char* path, std::string& reason);
 
 protected:
     void createStorage();

@@ -132,6 +132,17 @@ TEST(CTAVI_vst, String2ParameterReadsUserUnits)
         { 2, "300", 0, 0.79f, "100" },
         { 0, "abc", 0, 0.87f, "high" },
         { 1, "", 0, 0.875f, "-35 dB" },
+        // Only the whole text as one finite decimal number: nothing is read from a prefix.
+        { 2, "1e999", 0, 0.79f, "100" },
+        { 2, "64abc", 0, 0.79f, "100" },
+        { 2, "0x10", 0, 0.79f, "100" },
+        { 2, "64.5", 0, 0.79f, "100" },
+        { 2, " 64", 0, 0.79f, "100" },
+        { 1, "-1e999", 0, 0.875f, "-35 dB" },
+        { 1, "-20dB", 0, 0.875f, "-35 dB" },
+        { 0, "nan", 0, 0.87f, "high" },
+        { 0, "inf", 0, 0.87f, "high" },
+        { 0, "1e-1", 1, 0.9f, "high" },
         { 3, "1", 0, 0.0f, nullptr },
         { -1, "1", 0, 0.0f, nullptr },
     };

@@ -12,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -191,6 +193,34 @@ TEST_F(FinishedEffect, HostSeesTheWholeTableWithNamesAndDisplays)
     EXPECT_EQ(text(effGetParamDisplay, 96), "250 ms");
 }
 
+// Hosts size name and label buffers at kVstMaxParamStrLen + 1 bytes, some at just the length
+// of the text they expect. A buffer of that size must get the text and its terminator and
+// nothing past them: the exact-size heap buffer is what the address sanitizer watches, the
+// guard bytes after a larger buffer are what every build checks.
+TEST_F(FinishedEffect, ParameterTextsWriteNothingPastTheirTerminator)
+{
+    constexpr std::size_t kNominal = kVstMaxParamStrLen + 1;
+    for (VstInt32 opcode : { effGetParamName, effGetParamLabel, effGetParamDisplay }) {
+        for (VstInt32 index = 0; index < kNumParams; ++index) {
+            const std::string expected = text(opcode, index);
+            const std::size_t size = std::max(expected.size() + 1, kNominal);
+            auto exact = std::make_unique<char[]>(size);
+            dispatch(opcode, index, 0, exact.get());
+            EXPECT_EQ(std::string(exact.get()), expected) << opcode << " " << index;
+
+            std::string guarded(size + 32, 'x');
+            dispatch(opcode, index, 0, guarded.data());
+            EXPECT_EQ(guarded.find('\0'), expected.size()) << opcode << " " << index;
+            EXPECT_EQ(guarded.find_first_not_of('x', expected.size() + 1), std::string::npos)
+                << opcode << " " << index;
+        }
+    }
+    // The one name that fits the nominal size exactly.
+    auto nominal = std::make_unique<char[]>(kNominal);
+    dispatch(effGetParamName, kParamVelocity, 0, nominal.get());
+    EXPECT_STREQ(nominal.get(), "Velocity");
+}
+
 TEST(Float2String, EightCharactersOrHuge)
 {
     const std::pair<float, const char*> cases[] = {
@@ -324,26 +354,60 @@ TEST_F(FinishedEffect, SwitchingAnEmptyRecordingOffWritesNothing)
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(FinishedEffect, UnwritableFileShowsAnErrorAndKeepsTheRecording)
+TEST_F(FinishedEffect, AFileNameInAFolderThatDoesNotExistIsRefused)
 {
-    const std::string unwritable = (dir / "no-such-folder" / "take.mid").string();
-    ASSERT_TRUE(recordTo(unwritable));
-    setParameter(CTAVIguivst::kParamFileOut, 1.0f);
-    start();
-    stream(Audio().tone(69, 0.5).silence(0.1));
-    setParameter(CTAVIguivst::kParamFileOut, 0.0f);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].first, "Error");
-    EXPECT_EQ(messages[0].second, "Error writing file \"" + unwritable + "\".");
-    EXPECT_FALSE(effect->getRecording().GetRecordedArray().empty());
-
-    // The next write takes the kept recording with the new one.
+    EXPECT_FALSE(recordTo((dir / "no-such-folder" / "take.mid").string()));
+    EXPECT_FALSE(recordTo((dir / "take.mid" / "inside-a-file.mid").string()));
     ASSERT_TRUE(recordTo(file));
-    setParameter(CTAVIguivst::kParamFileOut, 1.0f);
-    stream(Audio().tone(72, 0.5).silence(0.1));
-    setParameter(CTAVIguivst::kParamFileOut, 0.0f);
-    EXPECT_EQ(messages.size(), 1u);
-    EXPECT_EQ(keysInOrder(readMidiWithMido(file)), (std::vector<int> { 69, 72 }));
+    EXPECT_TRUE(recordTo("bare-name.mid")); // the current folder
+}
+
+// A write that fails when the file output is switched off, when the host suspends the effect
+// or when it closes it is told with the system's reason, and the take is kept for the next
+// write (while the instance lives).
+TEST_F(FinishedEffect, AFailedWriteIsToldWithItsReasonAndKeepsTheRecording)
+{
+    const fs::path gone = dir / "gone";
+    const std::string unwritable = (gone / "take.mid").string();
+    enum class Trigger { SwitchOff, Suspend, Close }; // Close last: the effect is gone after it
+    for (const Trigger trigger : { Trigger::SwitchOff, Trigger::Suspend, Trigger::Close }) {
+        SCOPED_TRACE(static_cast<int>(trigger));
+        messages.clear();
+        // The folder goes after the name was taken, as a removed drive or folder does.
+        fs::create_directories(gone);
+        ASSERT_TRUE(recordTo(unwritable));
+        fs::remove_all(gone);
+        setParameter(CTAVIguivst::kParamFileOut, 1.0f);
+        start();
+        stream(Audio().tone(69, 0.5).silence(0.1));
+        if (trigger == Trigger::SwitchOff)
+            setParameter(CTAVIguivst::kParamFileOut, 0.0f);
+        else if (trigger == Trigger::Suspend)
+            suspend();
+        else
+            closeEffect();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].first, "Error");
+        EXPECT_NE(messages[0].second.find("Error writing file \"" + unwritable + "\"."),
+            std::string::npos)
+            << messages[0].second;
+        EXPECT_NE(messages[0].second.find("No such file or directory"), std::string::npos)
+            << messages[0].second;
+        if (trigger == Trigger::Close)
+            continue;
+        EXPECT_FALSE(effect->getRecording().GetRecordedArray().empty());
+
+        // The next write takes the kept recording with the new one.
+        ASSERT_TRUE(recordTo(file));
+        setParameter(CTAVIguivst::kParamFileOut, 1.0f);
+        start();
+        stream(Audio().tone(72, 0.5).silence(0.1));
+        setParameter(CTAVIguivst::kParamFileOut, 0.0f);
+        EXPECT_EQ(messages.size(), 1u);
+        EXPECT_EQ(keysInOrder(readMidiWithMido(file)), (std::vector<int> { 69, 72 }));
+        fs::remove(file);
+        suspend();
+    }
 }
 
 TEST_F(FinishedEffect, GoodOldFileSurvivesAFailedWrite)

@@ -5,6 +5,7 @@
 #include "editor/COptionsFrame.h"
 #include "editor/CPlugWindow.h"
 #include "platform/ShowMessage.h"
+#include "tests/support/PopupPicker.h"
 #include "toolkit/COnOffButton.h"
 #include "toolkit/COptionMenu.h"
 #include "toolkit/CSlider.h"
@@ -133,12 +134,11 @@ namespace {
         r.offset(window()->getPageRect().left, window()->getPageRect().top);
         // The menu opens under the control, one row of 18 pixels per entry: the fourth is
         // channel 4.
-        const long entryY = r.bottom + 1 + 3 * 18 + 9;
-        EXPECT_EQ(xdotool({ "mousemove", std::to_string(r.left + 20),
-                      std::to_string((r.top + r.bottom) / 2), "click", "1", "sleep", "0.5",
-                      "mousemove", std::to_string(r.left + 20), std::to_string(entryY), "sleep",
-                      "0.2", "click", "1" }),
-            0);
+        // The menu runs inside the idle call that took the click; the entry is picked from
+        // another thread once the menu is on the screen.
+        tavi::test::PopupPicker user(20, 1 + 3 * 18 + 9);
+        click(r.left + 20, (r.top + r.bottom) / 2);
+        EXPECT_TRUE(user.picked());
         EXPECT_EQ(page->getChannelMenu()->getCurrent(), 3);
         EXPECT_EQ(automationsOf(COptionsFrame::kChannelTag), std::vector<float> { 3.0f });
         EXPECT_EQ(effect().getParameter(COptionsFrame::kChannelTag), 3.0f);

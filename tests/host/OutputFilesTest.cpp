@@ -81,6 +81,11 @@ TEST(OutputFiles, AnOutputThatIsTheInputIsRefused)
     const std::string notes = (folder / "x.tnotes").string();
     std::ofstream(notes) << "TNotes";
     const std::string other = (folder / "other.mid").string();
+    // The same file to be made, spelt another way: relative with "./", and through a link.
+    const std::string otherRelative = "./" + fs::relative(other).string();
+    const std::string otherLink = (folder / "other-link.mid").string();
+    fs::create_symlink("other.mid", otherLink);
+    const std::string outWav = (folder / "out.wav").string();
     const std::string before = contents(input);
 
     const std::vector<std::vector<std::string>> cases = {
@@ -88,6 +93,12 @@ TEST(OutputFiles, AnOutputThatIsTheInputIsRefused)
         { "convert", input, "-o", link },
         { "convert", input, "--record", input },
         { "convert", input, "-o", other, "--record", other },
+        { "convert", input, "-o", other, "--record", otherRelative },
+        { "convert", input, "-o", otherRelative, "--record", other },
+        { "convert", input, "-o", other, "--record", otherLink },
+        { "convert", input, "-o", otherLink, "--picture", other },
+        { "convert", input, "--record", other, "--picture", otherRelative },
+        { "run", input, "--output", outWav, "--record", "./" + fs::relative(outWav).string() },
         { "run", input, "--output", input },
         { "run", input, "--record", link },
         { "notes-to-midi", notes, notes },
@@ -99,6 +110,43 @@ TEST(OutputFiles, AnOutputThatIsTheInputIsRefused)
         EXPECT_EQ(contents(input), before) << joined(args);
         EXPECT_EQ(contents(notes), "TNotes") << joined(args);
         EXPECT_FALSE(fs::exists(other)) << joined(args);
+        EXPECT_FALSE(fs::exists(outWav)) << joined(args);
+    }
+}
+
+// One output that cannot be written costs none of the others: each that can be written is,
+// and the run fails naming the one that was not.
+TEST(OutputFiles, AFailedOutputLeavesTheOthersWritten)
+{
+    ScratchFolder folder;
+    const std::string midi = (folder / "notes.mid").string();
+    const std::string recording = (folder / "take.mid").string();
+    const std::string picture = (folder / "heard.png").string();
+    const struct {
+        std::vector<std::string> outputs;
+        std::string failed;
+        std::vector<std::string> written;
+    } cases[] = {
+        { { "-o", midi, "--record", "/dev/full", "--picture", picture }, "/dev/full",
+            { midi, picture } },
+        { { "-o", "/dev/full", "--record", recording, "--picture", picture }, "/dev/full",
+            { recording, picture } },
+        { { "-o", midi, "--record", recording, "--picture", "/dev/full" }, "/dev/full",
+            { midi, recording } },
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = { "convert", exampleAudio() };
+        args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+        const ProgramRun run = runTavi(args);
+        EXPECT_EQ(run.exitStatus, 1) << joined(args) << "\n" << run.err;
+        EXPECT_NE(run.err.find("tavi convert: " + c.failed + ": "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("libpng"), std::string::npos) << run.err;
+        for (const std::string& written : c.written) {
+            EXPECT_TRUE(fs::exists(written)) << written << " after " << joined(args);
+            EXPECT_NE(run.out.find(written), std::string::npos) << run.out;
+            fs::remove(written);
+        }
     }
 }
 

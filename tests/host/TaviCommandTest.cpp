@@ -10,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -117,12 +118,25 @@ TEST(TaviCommand, RunSetsParametersFromText)
 {
     const ProgramRun good = runTavi({ "run", exampleAudio(), "--set", "1=-20", "--set=2=64" });
     EXPECT_EQ(good.exitStatus, 0) << good.err;
-    const ProgramRun refused = runTavi({ "run", exampleAudio(), "--set", "1=5" });
-    // A value the plug-in refuses is a wrong command line, as in tavi convert.
-    EXPECT_EQ(refused.exitStatus, 2);
-    EXPECT_NE(
-        refused.err.find("parameter 1 (\"Sensitivity\") refused the value '5'"), std::string::npos)
-        << refused.err;
+    // A value the plug-in refuses is a wrong command line, as in tavi convert, with what the
+    // parameter takes. Only a whole finite decimal number in range is taken.
+    const struct {
+        const char* setting;
+        const char* message;
+    } refusals[] = {
+        { "1=5", "parameter 1 (\"Sensitivity\") refused the value '5': it takes a number from -40 "
+                 "to 0" },
+        { "2=1e999", "refused the value '1e999': it takes a whole number from 1 to 127" },
+        { "2=64abc", "refused the value '64abc'" },
+        { "2=0x10", "refused the value '0x10'" },
+        { "0=nan", "refused the value 'nan': it takes a number from 0 to 1" },
+        { "3=1", "refused the value '1': it takes no typed value" },
+    };
+    for (const auto& row : refusals) {
+        const ProgramRun refused = runTavi({ "run", exampleAudio(), "--set", row.setting });
+        EXPECT_EQ(refused.exitStatus, 2) << row.setting;
+        EXPECT_NE(refused.err.find(row.message), std::string::npos) << refused.err;
+    }
 }
 
 TEST(TaviCommand, BadInputFailsWithOneLineAndLeavesNoOutput)
@@ -132,6 +146,8 @@ TEST(TaviCommand, BadInputFailsWithOneLineAndLeavesNoOutput)
     std::ofstream(empty).close();
     const auto text = inputs / "text.wav";
     std::ofstream(text) << "this is not audio\n";
+    const auto fifo = inputs / "fifo.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     const auto truncated = inputs / "truncated.wav";
     {
         std::ifstream whole(exampleAudio(), std::ios::binary);
@@ -147,6 +163,7 @@ TEST(TaviCommand, BadInputFailsWithOneLineAndLeavesNoOutput)
         { text.string(), "not an audio file" },
         { truncated.string(), "truncated" },
         { inputs.path.string(), "is a directory" },
+        { fifo.string(), "cannot read from a pipe: give a file" },
     };
     for (const auto& row : rows) {
         ScratchFolder outputs;

@@ -375,7 +375,7 @@ std::map<std::string, LilvHost::Property> LilvHost::pluginProperties()
     return collector.properties;
 }
 
-void LilvHost::restoreProperties(const std::map<std::string, Property>& properties)
+void LilvHost::restorePluginProperties(const std::map<std::string, Property>& properties)
 {
     struct Source {
         LilvHost* host;
@@ -397,9 +397,10 @@ void LilvHost::restoreProperties(const std::map<std::string, Property>& properti
     if (!state)
         throw std::runtime_error("the plug-in has no state interface");
     const std::vector<const LV2_Feature*> list = features();
-    if (state->restore(lilv_instance_get_handle(instance_), retrieve, &source, 0, list.data())
+    if (state->restore(lilv_instance_get_handle(instance_), retrieve, &source,
+            LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, list.data())
         != LV2_STATE_SUCCESS)
-        throw std::runtime_error("the plug-in could not restore the state");
+        throw std::runtime_error("the plug-in could not restore its state");
 }
 
 } // namespace tavi::test

@@ -91,9 +91,8 @@ public:
         std::vector<std::uint8_t> value;
     };
     std::map<std::string, Property> pluginProperties();
-    // Hands the plug-in these properties to restore through its state interface, leaving the
-    // ports alone (a host that keeps no port values of its own for them).
-    void restoreProperties(const std::map<std::string, Property>& properties);
+    // Hands properties to the plug-in's own restore, as a host restoring a state it kept.
+    void restorePluginProperties(const std::map<std::string, Property>& properties);
 
     LilvWorld* world() const { return world_; }
     const LilvPlugin* plugin() const { return plugin_; }

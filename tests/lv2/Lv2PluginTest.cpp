@@ -354,7 +354,7 @@ TEST_F(Lv2Recording, AnOldStateKeepsTheCleanupOff)
     LilvHost second(44100, kBlock);
     // The host restores the port values it saved, and the plug-in its own state.
     second.setControl("velocity", 90);
-    second.restoreProperties(old);
+    second.restorePluginProperties(old);
     second.activate();
     second.stream(std::vector<float>(kBlock, 0.0f));
     EXPECT_EQ(second.control("cleanup"), 1.0f); // the host's port, untouched
@@ -368,6 +368,49 @@ TEST_F(Lv2Recording, AnOldStateKeepsTheCleanupOff)
     second.stream(std::vector<float>(kBlock, 0.0f));
     EXPECT_EQ(second.control("latency"), static_cast<float>(15 * 441));
     second.deactivate();
+}
+
+// A state that holds no number for a parameter leaves the value in force (it must not turn the
+// MIDI output off by reading as the minimum); a value out of range is held to the range.
+TEST_F(Lv2Recording, RestoreIgnoresNonFiniteValuesAndHoldsOthersToTheRange)
+{
+    LilvHost host(48000, kBlock);
+    host.activate();
+    host.stream(std::vector<float>(kBlock, 0.0f));
+    const auto before = host.pluginProperties();
+    const auto key = [](const char* symbol) { return std::string("urn:kelmoran:tavi#") + symbol; };
+    const auto withFloat = [](LilvHost::Property property, float value) {
+        std::memcpy(property.value.data(), &value, sizeof value);
+        return property;
+    };
+    for (const float noNumber : { NAN, INFINITY, -INFINITY }) {
+        auto restoring = before;
+        for (auto& [name, property] : restoring) {
+            if (property.type == "http://lv2plug.in/ns/ext/atom#Float")
+                property = withFloat(property, noNumber);
+        }
+        host.restorePluginProperties(restoring);
+        const auto after = host.pluginProperties();
+        for (const auto& [name, property] : before)
+            EXPECT_EQ(after.at(name).value, property.value) << name << " " << noNumber;
+    }
+    const struct {
+        const char* symbol;
+        float given;
+        float held;
+    } outOfRange[] = {
+        { "velocity", 500.0f, 127.0f },
+        { "velocity", -3.0f, 1.0f },
+        { "sensitivity", -100.0f, -40.0f },
+        { "polyphony", 2.0f, 1.0f },
+    };
+    for (const auto& row : outOfRange) {
+        auto restoring = before;
+        restoring[key(row.symbol)] = withFloat(restoring.at(key(row.symbol)), row.given);
+        host.restorePluginProperties(restoring);
+        EXPECT_FLOAT_EQ(propertyFloat(host.pluginProperties(), row.symbol), row.held) << row.symbol;
+    }
+    host.deactivate();
 }
 
 } // namespace

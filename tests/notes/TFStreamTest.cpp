@@ -195,6 +195,23 @@ TEST_F(TFStreamFiles, SavingThroughASymbolicLinkReplacesItsTarget)
     EXPECT_EQ(Contents(target), std::string("\0\1", 2));
 }
 
+// The temporary file beside the destination has a short name of its own, so that names up to
+// the longest a folder takes (255 bytes) can be saved, new or replacing an old file.
+TEST_F(TFStreamFiles, NamesUpToTheLongestAFolderTakesAreSaved)
+{
+    for (const std::size_t length : { 238u, 250u, 255u }) {
+        const std::string name = Path(std::string(length, 'n').c_str());
+        for (const bool replacing : { false, true }) {
+            std::string error;
+            ASSERT_TRUE(TFStream::Save(name.c_str(), Pattern(3 + int(replacing), false), error))
+                << length << ": " << error;
+            EXPECT_EQ(Contents(name), std::string("\0\1\2\3", 3 + std::size_t(replacing)));
+            EXPECT_EQ(FilesInDir(), 1) << "nothing is left beside it";
+        }
+        fs::remove(name);
+    }
+}
+
 TEST_F(TFStreamFiles, SaveWithTakesAnyWriter)
 {
     std::string error;
@@ -269,7 +286,7 @@ TEST_F(TFStreamFiles, SavingWritesThroughADeviceAndNeverReplacesIt)
     std::string error;
     EXPECT_TRUE(TFStream::Save(null.c_str(), Pattern(3, false), error)) << error;
     EXPECT_FALSE(TFStream::Save(full.c_str(), Pattern(3, false), error));
-    EXPECT_EQ(error, "Writing file <" + full + "> is failed. (No space left on device)");
+    EXPECT_EQ(error, "Cannot write file <" + full + ">. (No space left on device)");
     for (const std::string& device : { null, full })
         EXPECT_TRUE(fs::is_character_file(device)) << device;
     EXPECT_EQ(FilesInDir(), 2);

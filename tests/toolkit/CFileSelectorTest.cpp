@@ -3,6 +3,7 @@
 
 #include "toolkit/CFileSelector.h"
 #include "core/AudioEffectX.h"
+#include "tests/support/DialogUser.h"
 
 #include <gtest/gtest.h>
 
@@ -158,7 +159,6 @@ TEST_F(FakeZenity, TheHostsSelectorOpensFilesButNeverSaves)
 
 #include "tests/support/XvfbServer.h"
 
-#include <thread>
 
 namespace {
 
@@ -166,8 +166,7 @@ namespace {
 TEST(OwnPathDialog, TypingAPathAndReturnChoosesIt)
 {
     ASSERT_TRUE(tavi::test::sharedXvfbServer().running());
-    const char* xdotool = "/usr/bin/xdotool";
-    if (access(xdotool, X_OK) != 0)
+    if (!tavi::test::DialogUser::available())
         GTEST_SKIP() << "xdotool is not installed";
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     const fs::path empty
@@ -186,17 +185,12 @@ TEST(OwnPathDialog, TypingAPathAndReturnChoosesIt)
     select.sizeReturnPath = sizeof returned;
     EXPECT_EQ(selector.dialogKind(&select), "own");
 
-    std::thread user([xdotool] {
-        // Type into the window once it is there, then press Return (never waiting for ever).
-        const std::string command = std::string("/usr/bin/timeout 20 ") + xdotool
-            + " search --sync --name 'Select MIDI file' windowfocus --sync"
-              " type --delay 5 'take.mid' > /dev/null 2>&1; "
-            + xdotool + " key Return > /dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        (void)status;
-    });
-    const long chosen = selector.run(&select);
-    user.join();
+    long chosen = 0;
+    {
+        tavi::test::DialogUser user("Select MIDI file", "take.mid");
+        chosen = selector.run(&select);
+        user.answered();
+    }
     setenv("PATH", oldPath.c_str(), 1);
     fs::remove_all(empty);
     EXPECT_EQ(chosen, 1);
@@ -212,18 +206,11 @@ namespace {
 TEST(MessageDialog, ShowsUntilReturnIsPressed)
 {
     ASSERT_TRUE(tavi::test::sharedXvfbServer().running());
-    if (access("/usr/bin/xdotool", X_OK) != 0)
+    if (!tavi::test::DialogUser::available())
         GTEST_SKIP() << "xdotool is not installed";
-    std::thread user([] {
-        // Focus the window once it is there, then press Return (never waiting for ever).
-        const int status
-            = std::system("/usr/bin/timeout 20 /usr/bin/xdotool search --sync --name 'Error'"
-                          " windowfocus --sync > /dev/null 2>&1;"
-                          " /usr/bin/xdotool key Return > /dev/null 2>&1");
-        (void)status;
-    });
+    tavi::test::DialogUser user("Error");
     EXPECT_TRUE(runMessageDialog("Error", "Error saving log. The folder cannot be written."));
-    user.join();
+    user.answered();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // XGetImage, events sent through the server, pop-up menus, and the failures a host can
 // hand us (a bad window, a window destroyed under the editor).
 
+#include "tests/support/PopupPicker.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/toolkit/ToolkitFixture.h"
 #include "toolkit/CBitmap.h"
@@ -233,43 +234,10 @@ TEST_F(HostWindow, OptionMenuPopsUpAWindowOfItsOwn)
     frame->addView(menu);
 
     // A second host thread picks the third entry once the menu's window is up.
-    std::atomic<bool> clicked { false };
-    std::thread user([&] {
-        Display* other = XOpenDisplay(nullptr);
-        for (int i = 0; i < 400 && !clicked; ++i) {
-            Window root = 0, parent = 0;
-            Window* list = nullptr;
-            unsigned int count = 0;
-            XQueryTree(other, DefaultRootWindow(other), &root, &parent, &list, &count);
-            for (unsigned int k = 0; k < count && !clicked; ++k) {
-                XWindowAttributes attributes;
-                if (XGetWindowAttributes(other, list[k], &attributes)
-                    && attributes.override_redirect && attributes.map_state == IsViewable) {
-                    for (int type : { ButtonPress, ButtonRelease }) {
-                        XEvent event {};
-                        event.type = type;
-                        event.xbutton.window = list[k];
-                        event.xbutton.button = Button1;
-                        event.xbutton.x = 20;
-                        event.xbutton.y = 1 + 2 * 18 + 9;
-                        event.xbutton.same_screen = True;
-                        XSendEvent(other, list[k], False,
-                            type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-                    }
-                    XSync(other, False);
-                    clicked = true;
-                }
-            }
-            if (list)
-                XFree(list);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        XCloseDisplay(other);
-    });
+    tavi::test::PopupPicker user(20, 1 + 2 * 18 + 9);
     sendButton(frame->getXWindow(), ButtonPress, Button1, 60, 105);
     frame->idle(); // runs the menu until the other thread has chosen
-    user.join();
-    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(user.picked());
     EXPECT_EQ(menu->getValue(), 2.0f);
     ASSERT_EQ(listener.calls.size(), 1u);
     frame->forget();
