@@ -200,7 +200,7 @@ def main():
         print(f"accuracy: piece {index} ({name}) done", file=sys.stderr)
         return rows
 
-    with ThreadPoolExecutor(max_workers=max(1, min(args.jobs, 2))) as pool:
+    with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         rows = [row for piece_rows in pool.map(transcribe, chosen) for row in piece_rows]
 
     scores = {}
