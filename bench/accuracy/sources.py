@@ -23,7 +23,8 @@ SOUND_FONTS = {
 }
 ROOM = "-room"
 SOURCES = ["fluidr3", "musescore", "fluidr3" + ROOM, "musescore" + ROOM]
-REVERB = ["reverb", "50", "50", "70", "100", "10"]  # reverberance, damping, room scale, depth, pre-delay ms
+# reverberance %, high-frequency damping %, room scale %, stereo depth %, pre-delay ms
+REVERB = ["reverb", "50", "50", "70", "100", "10"]
 NOISE_DB = 45
 RATE = 44100
 TICKS = 480

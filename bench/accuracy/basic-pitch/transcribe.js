@@ -13,7 +13,8 @@ const {
   BasicPitch, addPitchBendsToNoteEvents, noteFramesToTime, outputToNotesPoly,
 } = require("@spotify/basic-pitch");
 
-const MODEL = path.join(path.dirname(require.resolve("@spotify/basic-pitch/package.json")), "model");
+const PACKAGE = require.resolve("@spotify/basic-pitch/package.json");
+const MODEL = path.join(path.dirname(PACKAGE), "model");
 
 // The model as tfjs reads it from memory: plain tfjs has no file loader in Node.
 function modelFromFiles() {
