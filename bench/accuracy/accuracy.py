@@ -1,154 +1,108 @@
 #!/usr/bin/python3
-"""Note-onset accuracy of tavi convert on pieces of our own, beside aubionotes.
+"""Note-onset accuracy of tavi convert beside its peers, on pieces of our own.
 
-Writes the pieces of pieces.py as MIDI files (piano, guitar, strings, winds, organ, bass and
-voice-like sounds; lines, intervals, chords, fast repeats, the wide register, soft and loud),
-renders each once with FluidSynth and the FluidR3 General MIDI sound font into a cache
-folder, and transcribes the audio three ways: `tavi convert --raw` (the plug-in's notes as
-they are), `tavi convert` (with its clean-up) and Debian's `aubionotes` (also with its
-constant delay removed: "aubio-early"). A note is found when
-a transcribed note has the same pitch and starts within 50 ms (and 100 ms) of it (mir_eval's
-note matching, offsets ignored). Counts are pooled over each set: precision, recall and F1,
-and the median onset error (transcribed minus played) per register of the played note.
+Writes the pieces of pieces.py as MIDI (piano, guitar, strings, winds, organ, bass and
+voice-like sounds; mixed material, then pieces aimed at one weakness each), renders each with
+the sound sources of sources.py (two General MIDI sound fonts, each dry and in a room with a
+noise floor) into a cache folder, and transcribes the audio with each method:
+  raw          `tavi convert --raw`, the plug-in's notes as they are
+  cleanup      `tavi convert`, with its clean-up (and --options)
+  basic-pitch  Spotify's basic-pitch in Node (install it with basic-pitch/install)
+  aubionotes   Debian's aubio-tools, its defaults; aubio-early: with its constant delay removed
+  live         the command of --live-command, which writes a MIDI file
+A note is found when a transcribed note has its pitch and starts within 50 ms (and 100 ms) of
+it (mir_eval's note matching, offsets ignored). Counts are pooled: per source and set; per group
+of pieces over the sources run, where recall counts the group's focus notes; per register of
+the played note (recall, and the median onset error, transcribed minus played, of the notes
+found within 100 ms). CPU time is user + system of the processes a method ran; for the peers,
+whose notes are cached, as measured when they ran.
 
 The pieces form a tuning set and a test set fixed beforehand (see pieces.py): tune on the
 tuning set, judge on the test set. This measures; it does not gate anything.
 
 Run with Debian's Python (python3-mido, python3-mir-eval, python3-numpy), niced:
     nice /usr/bin/python3 bench/accuracy/accuracy.py [--tavi build/tavi] [--cache DIR]
-        [--sets tuning,test] [--methods raw,cleanup,aubionotes] [--options "--min-length 60"]
+        [--sources fluidr3,musescore,fluidr3-room,musescore-room] [--sets tuning,test]
+        [--groups mixed,repeats,...] [--methods raw,cleanup,basic-pitch,aubionotes,...]
+        [--options "--min-length 60"] [--live-command "CMD {input} {output}"] [--jobs 2]
         [--pieces] [--markdown] [--only N ...] [--check]
 """
 
 import argparse
 import os
 import shutil
-import subprocess
 import sys
-from io import BytesIO
+import wave
+from concurrent.futures import ThreadPoolExecutor
 
-import mido
 import mir_eval
 import numpy
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import methods as transcribers  # noqa: E402
 import pieces as piece_list  # noqa: E402
+import sources  # noqa: E402
 
-SOUND_FONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
-RATE = 44100
-TICKS = 480
-TEMPO = 500000  # 120 beats per minute: one beat is 0.5 s
+METHODS = ["raw", "cleanup", "basic-pitch", "aubionotes", "aubio-early", "live"]
 REGISTERS = [(24, 35), (36, 47), (48, 59), (60, 71), (72, 83), (84, 107)]
 TOLERANCES = (0.05, 0.10)
-# aubionotes reports its onsets this much late on every register (the median on the tuning
-# pieces); "aubio-early" removes it, for a comparison that does not hinge on that delay.
-AUBIO_DELAY = 0.057
-
-
-def midi_bytes(program, events):
-    """The events as a one-track MIDI file (bytes) and the reference notes in seconds."""
-    seconds = TEMPO / 1e6
-    messages = [(0, 0, mido.Message("program_change", program=program, channel=0))]
-    reference = []
-    for beat, beats, keys, velocity in events:
-        on, off = round(beat * TICKS), round((beat + beats) * TICKS)
-        for key in keys:
-            # At equal times note-offs go first, so a repeated key is never cut.
-            messages.append((on, 1, mido.Message("note_on", note=key, velocity=velocity)))
-            messages.append((off, 0, mido.Message("note_off", note=key, velocity=0)))
-            reference.append((beat * seconds, (beat + beats) * seconds, key))
-    messages.sort(key=lambda m: (m[0], m[1]))
-    track = mido.MidiTrack([mido.MetaMessage("set_tempo", tempo=TEMPO, time=0)])
-    now = 0
-    for tick, _, message in messages:
-        track.append(message.copy(time=tick - now))
-        now = tick
-    track.append(mido.MetaMessage("end_of_track", time=TICKS * 4))
-    midi = mido.MidiFile(ticks_per_beat=TICKS)
-    midi.tracks.append(track)
-    buffer = BytesIO()
-    midi.save(file=buffer)
-    return buffer.getvalue(), reference
-
-
-def render(cache, index, program, events):
-    """Renders the piece into the cache unless the same MIDI was rendered before."""
-    data, reference = midi_bytes(program, events)
-    source = os.path.join(cache, f"piece{index:02d}.mid")
-    audio = os.path.join(cache, f"piece{index:02d}.wav")
-    same = os.path.exists(source) and os.path.exists(audio) and open(source, "rb").read() == data
-    if not same:
-        with open(source, "wb") as out:
-            out.write(data)
-        subprocess.run(["nice", "fluidsynth", "-ni", "-q", "-R", "0", "-C", "0", "-g", "0.6",
-                        "-r", str(RATE), "-F", audio + ".part", SOUND_FONT, source],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.replace(audio + ".part", audio)
-        stale = audio + ".aubionotes"
-        if os.path.exists(stale):
-            os.remove(stale)
-    return audio, reference
-
-
-def tavi_notes(tavi, audio, options):
-    out = subprocess.run(["nice", tavi, "convert", audio, "--csv"] + options, check=True,
-                         capture_output=True, text=True).stdout
-    notes = []
-    for row in out.splitlines()[1:]:
-        onset, offset, key = row.split(",")[:3]
-        notes.append((float(onset), float(offset), int(key)))
-    return notes
-
-
-def aubio_notes(audio):
-    """aubionotes' notes (its defaults), cached beside the audio."""
-    cached = audio + ".aubionotes"
-    if not os.path.exists(cached):
-        out = subprocess.run(["nice", "aubionotes", "-i", audio], check=True,
-                             capture_output=True, text=True).stdout
-        with open(cached, "w") as f:
-            f.write(out)
-    notes = []
-    for row in open(cached).read().splitlines():
-        fields = row.split()
-        if len(fields) == 3:
-            key, onset, offset = (float(x) for x in fields)
-            notes.append((onset, offset, int(round(key))))
-    return notes
 
 
 def as_arrays(notes):
     if not notes:
         return numpy.zeros((0, 2)), numpy.zeros(0)
-    spans = numpy.array([[on, max(off, on + 1e-3)] for on, off, _ in notes])
-    pitches = numpy.array([mir_eval.util.midi_to_hz(key) for _, _, key in notes])
+    spans = numpy.array([[note[0], max(note[1], note[0] + 1e-3)] for note in notes])
+    pitches = numpy.array([mir_eval.util.midi_to_hz(note[2]) for note in notes])
     return spans, pitches
 
 
+def register_of(key):
+    return next((r for r in REGISTERS if r[0] <= key <= r[1]), None)
+
+
 class Score:
-    """Counts pooled over pieces."""
+    """Counts pooled over pieces; reference notes are (onset, offset, key, focus)."""
 
     def __init__(self):
         self.reference = 0
         self.estimated = 0
         self.found = {t: 0 for t in TOLERANCES}
+        self.focus = 0
+        self.focus_found = 0
+        self.in_register = {r: 0 for r in REGISTERS}
+        self.found_in_register = {r: 0 for r in REGISTERS}
         self.errors = {r: [] for r in REGISTERS}
+        self.focus_errors = []
+        self.cpu = 0.0
+        self.seconds = 0.0
 
-    def add(self, reference, estimate):
+    def add(self, reference, estimate, cpu=0.0, seconds=0.0):
         ref_i, ref_p = as_arrays(reference)
         est_i, est_p = as_arrays(estimate)
         self.reference += len(reference)
         self.estimated += len(estimate)
+        self.cpu += cpu
+        self.seconds += seconds
+        self.focus += sum(1 for note in reference if note[3])
+        for note in reference:
+            if register_of(note[2]):
+                self.in_register[register_of(note[2])] += 1
         for tolerance in TOLERANCES:
             pairs = mir_eval.transcription.match_notes(
                 ref_i, ref_p, est_i, est_p, onset_tolerance=tolerance, offset_ratio=None)
             self.found[tolerance] += len(pairs)
-            if tolerance == max(TOLERANCES):
-                for r, e in pairs:
-                    key = reference[r][2]
-                    for register in REGISTERS:
-                        if register[0] <= key <= register[1]:
-                            self.errors[register].append(estimate[e][0] - reference[r][0])
+            for r, e in pairs:
+                note = reference[r]
+                if tolerance == min(TOLERANCES):
+                    self.focus_found += note[3]
+                    if register_of(note[2]):
+                        self.found_in_register[register_of(note[2])] += 1
+                else:
+                    error = estimate[e][0] - note[0]
+                    if register_of(note[2]):
+                        self.errors[register_of(note[2])].append(error)
+                    if note[3]:
+                        self.focus_errors.append(error)
 
     def prf(self, tolerance):
         found = self.found[tolerance]
@@ -157,100 +111,194 @@ class Score:
         f1 = 2 * precision * recall / (precision + recall) if precision + recall else 0.0
         return precision, recall, f1
 
-    def median_ms(self, register):
-        errors = self.errors[register]
-        return (1000 * float(numpy.median(errors)), len(errors)) if errors else (None, 0)
+
+def median_ms(errors):
+    return f"{1000 * float(numpy.median(errors)):+.0f}" if errors else "-"
 
 
-def main():
+def wav_seconds(path):
+    with wave.open(path) as reader:
+        return reader.getnframes() / reader.getframerate()
+
+
+def arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     parser.add_argument("--tavi", default=os.path.join(root, "build", "tavi"))
     parser.add_argument("--cache", default=os.path.join(root, "build", "accuracy-cache"),
-                        help="where the rendered pieces are kept between runs")
+                        help="where the rendered pieces and the peers' notes are kept")
+    parser.add_argument("--sources", default=",".join(sources.SOURCES))
     parser.add_argument("--sets", default="tuning,test")
-    parser.add_argument("--methods", default="raw,cleanup,aubionotes,aubio-early")
+    parser.add_argument("--groups", default=",".join(piece_list.GROUPS))
+    parser.add_argument("--methods", default="raw,cleanup,basic-pitch,aubionotes,aubio-early")
     parser.add_argument("--options", default="", help="extra options for the clean-up run")
+    parser.add_argument("--live-command", default="",
+                        help="the live method's command: {input} audio, {output} MIDI file")
+    parser.add_argument("--jobs", type=int, default=2, help="pieces transcribed at once")
     parser.add_argument("--only", type=int, nargs="*", help="piece numbers to run")
     parser.add_argument("--pieces", action="store_true", help="also print F1 per piece")
     parser.add_argument("--markdown", action="store_true", help="print tables as Markdown")
     parser.add_argument("--check", action="store_true",
                         help="exit 1 unless the clean-up's F1 beats --raw's at 50 and 100 ms")
     args = parser.parse_args()
-    for need, what in ((args.tavi, "tavi (build first)"), (SOUND_FONT, "fluid-soundfont-gm")):
-        if not os.path.exists(need):
-            sys.exit(f"accuracy: {need} is missing: {what}")
-    sets = args.sets.split(",")
-    methods = args.methods.split(",")
-    needed = ["fluidsynth"] + (["aubionotes"] if any(m.startswith("aubio") for m in methods) else [])
-    for program in needed:
+    for option, known in (("sources", sources.SOURCES), ("sets", ["tuning", "test"]),
+                          ("groups", piece_list.GROUPS), ("methods", METHODS)):
+        chosen = getattr(args, option).split(",")
+        unknown = [name for name in chosen if name not in known]
+        if unknown:
+            sys.exit(f"accuracy: unknown {option} {','.join(unknown)} (known: {','.join(known)})")
+        setattr(args, option, chosen)
+    return args
+
+
+def check_tools(args):
+    """Exits with what to install when a tool the chosen run needs is missing."""
+    needs = [("fluidsynth", "fluidsynth"), ("sox", "sox")]
+    if {"raw", "cleanup"} & set(args.methods) and not os.path.exists(args.tavi):
+        sys.exit(f"accuracy: {args.tavi} is missing: build tavi first")
+    if any(m.startswith("aubio") for m in args.methods):
+        needs.append(("aubionotes", "aubio-tools"))
+    if "basic-pitch" in args.methods:
+        needs.append(("node", "nodejs"))
+        if not os.path.isdir(os.path.join(transcribers.BASIC_PITCH, "node_modules")):
+            sys.exit("accuracy: basic-pitch is missing: run bench/accuracy/basic-pitch/install")
+    if "live" in args.methods and not args.live_command:
+        sys.exit("accuracy: the live method needs --live-command")
+    for program, package in needs:
         if not shutil.which(program):
-            sys.exit(f"accuracy: {program} is missing (fluidsynth, aubio-tools)")
-    os.makedirs(args.cache, exist_ok=True)
-    runs = {"raw": lambda a: tavi_notes(args.tavi, a, ["--raw"]),
-            "cleanup": lambda a: tavi_notes(args.tavi, a, args.options.split()),
-            "aubionotes": aubio_notes,
-            "aubio-early": lambda a: [(on - AUBIO_DELAY, off, key) for on, off, key in aubio_notes(a)]}
-    scores = {(s, m): Score() for s in sets for m in methods}
-    per_piece = []
-    for index, (name, which, program, events) in enumerate(piece_list.pieces()):
-        if which not in sets or (args.only and index not in args.only):
-            continue
-        audio, reference = render(args.cache, index, program, events)
-        row = [index, name, which, len(reference)]
-        for method in methods:
-            estimate = runs[method](audio)
-            scores[(which, method)].add(reference, estimate)
-            single = Score()
-            single.add(reference, estimate)
-            row.append(single.prf(0.05)[2])
-        per_piece.append(row)
+            sys.exit(f"accuracy: {program} is missing (Debian {package})")
+    for source in args.sources:
+        path, package = sources.sound_font(source)
+        if not os.path.exists(path):
+            sys.exit(f"accuracy: {path} is missing (Debian {package})")
 
-    if args.pieces:
-        print(f"{'#':>2} {'piece':<26} {'set':<6} {'notes':>5} "
-              + " ".join(f"{m + ' F1':>14}" for m in methods))
-        for index, name, which, count, *f1 in per_piece:
-            print(f"{index:>2} {name:<26} {which:<6} {count:>5} "
-                  + " ".join(f"{f:>14.3f}" for f in f1))
-        print()
 
-    def line(cells):
-        if args.markdown:
-            return "| " + " | ".join(cells) + " |"
-        return "  ".join(cells)
+def main():
+    args = arguments()
+    check_tools(args)
+    runs = {"raw": lambda a: transcribers.tavi(args.tavi, a, ["--raw"]),
+            "cleanup": lambda a: transcribers.tavi(args.tavi, a, args.options.split()),
+            "basic-pitch": transcribers.basic_pitch,
+            "aubionotes": transcribers.aubionotes,
+            "aubio-early": transcribers.aubio_early,
+            "live": lambda a: transcribers.live(args.live_command, a)}
+    chosen = [(index, piece) for index, piece in enumerate(piece_list.pieces())
+              if piece[1] in args.sets and piece[2] in args.groups
+              and (not args.only or index in args.only)]
 
-    print(line(["set", "method", "notes", "found", "P@50", "R@50", "F1@50", "P@100", "R@100",
-                "F1@100"]))
-    if args.markdown:
-        print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for s in sets:
-        for m in methods:
-            score = scores[(s, m)]
-            p50, r50, f50 = score.prf(0.05)
-            p100, r100, f100 = score.prf(0.10)
-            print(line([f"{s:<6}", f"{m:<10}", f"{score.reference:>5}", f"{score.estimated:>5}",
-                        f"{p50:.3f}", f"{r50:.3f}", f"{f50:.3f}", f"{p100:.3f}", f"{r100:.3f}",
-                        f"{f100:.3f}"]))
-    print()
-    print("Median onset error in ms (transcribed minus played, notes found within 100 ms):")
-    print(line(["set", "method"] + [f"{lo}-{hi}" for lo, hi in REGISTERS]))
-    if args.markdown:
-        print("|---|---|" + "---:|" * len(REGISTERS))
-    for s in sets:
-        for m in methods:
-            cells = []
-            for register in REGISTERS:
-                median, count = scores[(s, m)].median_ms(register)
-                cells.append("-" if median is None else f"{median:+.0f} ({count})")
-            print(line([f"{s:<6}", f"{m:<10}"] + cells))
+    def transcribe(entry):
+        index, (name, which, group, program, events) = entry
+        midi, reference = sources.midi_bytes(program, events)
+        rows = []
+        for source in args.sources:
+            audio = sources.render(args.cache, source, index, midi)
+            seconds = wav_seconds(audio)
+            for method in args.methods:
+                notes, cpu = runs[method](audio)
+                rows.append((index, name, which, group, source, method, reference, notes, cpu,
+                             seconds))
+        print(f"accuracy: piece {index} ({name}) done", file=sys.stderr)
+        return rows
+
+    with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        rows = [row for piece_rows in pool.map(transcribe, chosen) for row in piece_rows]
+
+    scores = {}
+
+    def score(*key):
+        return scores.setdefault(key, Score())
+
+    pooled = len(args.sources) > 1
+    for index, name, which, group, source, method, reference, notes, cpu, seconds in rows:
+        score(source, which, method).add(reference, notes, cpu, seconds)
+        if pooled:
+            score("all", which, method).add(reference, notes, cpu, seconds)
+        score(which, group, method).add(reference, notes, cpu, seconds)
+    report(args, rows, scores, (["all"] if pooled else []) + args.sources)
 
     if args.check:
-        for s in sets:
-            raw, clean = scores[(s, "raw")], scores[(s, "cleanup")]
-            for tolerance in TOLERANCES:
-                if clean.prf(tolerance)[2] <= raw.prf(tolerance)[2]:
-                    sys.exit(f"accuracy: the clean-up does not beat --raw on the {s} pieces "
-                             f"within {1000 * tolerance:.0f} ms")
+        for source in args.sources:
+            for s in args.sets:
+                raw, clean = scores[(source, s, "raw")], scores[(source, s, "cleanup")]
+                for tolerance in TOLERANCES:
+                    if clean.prf(tolerance)[2] <= raw.prf(tolerance)[2]:
+                        sys.exit(f"accuracy: the clean-up does not beat --raw on the {s} pieces "
+                                 f"of {source} within {1000 * tolerance:.0f} ms")
+
+
+def report(args, rows, scores, source_rows):
+    def table(header, lines):
+        if args.markdown:
+            print("| " + " | ".join(header) + " |")
+            print("|" + "".join("---|" if i < 3 else "---:|" for i in range(len(header))))
+            for cells in lines:
+                print("| " + " | ".join(cells) + " |")
+        else:
+            widths = [max(len(str(c)) for c in column) for column in zip(header, *lines)]
+            for cells in [header] + lines:
+                print("  ".join(str(c).ljust(w) if i < 3 else str(c).rjust(w)
+                                for i, (c, w) in enumerate(zip(cells, widths))))
+        print()
+
+    if args.pieces:
+        lines = []
+        for i in range(0, len(rows), len(args.methods)):
+            index, name, which, group, source = rows[i][:5]
+            cells = []
+            for row in rows[i:i + len(args.methods)]:
+                single = Score()
+                single.add(row[6], row[7])
+                cells.append(f"{single.prf(0.05)[2]:.3f}")
+            lines.append([f"{index} {name}", which, source, str(len(rows[i][6]))] + cells)
+        table(["piece", "set", "source", "notes"] + [f"{m} F1@50" for m in args.methods], lines)
+
+    print("Per source and set: onsets within 50 ms (P, R, F1) and 100 ms (F1); median onset "
+          "error in ms; CPU time of the method's processes:")
+    lines = []
+    for source in source_rows:
+        for s in args.sets:
+            peer = scores.get((source, s, "basic-pitch"))
+            for m in args.methods:
+                sc = scores[(source, s, m)]
+                p50, r50, f50 = sc.prf(0.05)
+                errors = [e for r in REGISTERS for e in sc.errors[r]]
+                faster = f"{peer.cpu / sc.cpu:.0f}x" if peer and sc.cpu else "-"
+                lines.append([source, s, m, str(sc.reference), str(sc.estimated), f"{p50:.3f}",
+                              f"{r50:.3f}", f"{f50:.3f}", f"{sc.prf(0.10)[2]:.3f}",
+                              median_ms(errors), f"{sc.cpu:.1f}",
+                              f"{sc.seconds / sc.cpu:.0f}" if sc.cpu else "-", faster])
+    table(["source", "set", "method", "notes", "transcribed", "P@50", "R@50", "F1@50", "F1@100",
+           "onset ms", "CPU s", "x real time", "speed vs basic-pitch"], lines)
+
+    print("Per group, over the sources above: recall of the group's focus notes within 50 ms, "
+          "P and F1 of all notes of its pieces, median onset error of its focus notes:")
+    lines = []
+    for s in args.sets:
+        for g in args.groups:
+            for m in args.methods:
+                sc = scores.get((s, g, m))
+                if sc:
+                    p50, _, f50 = sc.prf(0.05)
+                    lines.append([s, g, m, str(sc.focus), f"{sc.focus_found / sc.focus:.3f}",
+                                  f"{p50:.3f}", f"{f50:.3f}", f"{sc.prf(0.10)[2]:.3f}",
+                                  median_ms(sc.focus_errors)])
+    table(["set", "group", "method", "focus notes", "R@50", "P@50", "F1@50", "F1@100",
+           "onset ms"], lines)
+
+    print("Per register of the played note: recall within 50 ms, median onset error in ms "
+          "(in brackets the notes played):")
+    lines = []
+    for source in source_rows:
+        for s in args.sets:
+            for m in args.methods:
+                sc = scores[(source, s, m)]
+                cells = []
+                for r in REGISTERS:
+                    played = sc.in_register[r]
+                    cells.append(f"{sc.found_in_register[r] / played:.2f} "
+                                 f"{median_ms(sc.errors[r])} ({played})" if played else "-")
+                lines.append([source, s, m] + cells)
+    table(["source", "set", "method"] + [f"{lo}-{hi}" for lo, hi in REGISTERS], lines)
 
 
 if __name__ == "__main__":
