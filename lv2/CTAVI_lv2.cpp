@@ -377,6 +377,8 @@ LV2_State_Status CTAVI_lv2::restore(LV2_State_Retrieve_Function retrieve, LV2_St
             continue;
         float user = 0.0f;
         std::memcpy(&user, value, sizeof user);
+        // A state that holds the key comes from a plug-in that had the clean-up.
+        cleanupSaved = cleanupSaved || ParameterPorts[static_cast<std::size_t>(i)] == kParamCleanup;
         // A value that is no number says nothing: the one in force stays (setUserValue would
         // take it as the minimum, switching outputs off). One out of range is held to it.
         if (!std::isfinite(user))
@@ -384,7 +386,6 @@ LV2_State_Status CTAVI_lv2::restore(LV2_State_Retrieve_Function retrieve, LV2_St
         effect->setUserValue(ParameterPorts[static_cast<std::size_t>(i)], user);
         // The host restores the port to the same value: nothing to apply again.
         applied[i] = user;
-        cleanupSaved = cleanupSaved || ParameterPorts[static_cast<std::size_t>(i)] == kParamCleanup;
     }
     if (!cleanupSaved)
         keepOldSessionNotes();

@@ -189,7 +189,7 @@ TEST_F(FinishedEffect, HostSeesTheWholeTableWithNamesAndDisplays)
     EXPECT_EQ(text(effGetParamDisplay, 92), "12.00000");
     EXPECT_EQ(getParameter(95), 1.0f);
     EXPECT_EQ(text(effGetParamDisplay, 95), "1.000000");
-    EXPECT_FLOAT_EQ(getParameter(96), 0.6f);
+    EXPECT_FLOAT_EQ(getParameter(96), 1.0f);
     EXPECT_EQ(text(effGetParamDisplay, 96), "250 ms");
 }
 

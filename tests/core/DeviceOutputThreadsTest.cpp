@@ -59,6 +59,8 @@ protected:
         receiver = std::make_unique<TMidiReceiver>("synth", std::vector<std::string> { "in" });
         device = NMidiOut::NameToDevice(receiver->portName(0).c_str());
         record = (new CTAVIguivstEx(quietHost))->getAeffect();
+        // The detector's notes as they come, short ones too: the device output is under test.
+        record->setParameter(record, kParamCleanup, 0.0f);
         record->dispatcher(record, effOpen, 0, 0, nullptr, 0.0f);
         record->dispatcher(record, effMainsChanged, 0, 1, nullptr, 0.0f);
     }

@@ -99,16 +99,18 @@ TEST_F(VstLatency, AChangeOnTheAudioThreadIsToldFromTheHostsNextCall)
 
 TEST_F(VstLatency, ANewRateChangesTheLatencyInSamples)
 {
+    // The start value's whole frames.
+    const int frames = static_cast<int>(kDefaultLookAheadMs / 10);
     dispatch(effSetSampleRate, 0, nullptr, 44100.0f);
-    EXPECT_EQ(record->initialDelay, 15 * 441);
+    EXPECT_EQ(record->initialDelay, frames * 441);
     EXPECT_EQ(ioChanges(), 1);
     // While processing runs the rate waits for the next resume, and so does the latency.
     dispatch(effMainsChanged, 1);
     dispatch(effSetSampleRate, 0, nullptr, 96000.0f);
-    EXPECT_EQ(record->initialDelay, 15 * 441);
+    EXPECT_EQ(record->initialDelay, frames * 441);
     dispatch(effMainsChanged, 0);
     dispatch(effMainsChanged, 1);
-    EXPECT_EQ(record->initialDelay, 15 * 960);
+    EXPECT_EQ(record->initialDelay, frames * 960);
     EXPECT_EQ(ioChanges(), 2);
 }
 
@@ -205,7 +207,8 @@ TEST_F(VstLatency, TypedLookAheadsAreWholeMillisecondsInsideTheRange)
         { "120", true, 0.48f },
         { "0", true, 0.0f },
         { "250", true, 1.0f },
-        { " 40 ", true, 0.16f },
+        { "40", true, 0.16f },
+        { " 40 ", false, 0.16f }, // one parser for every typed number: the whole text
         { "251", false, 0.16f }, // out of range: refused, not held to it
         { "-1", false, 0.16f },
         { "12.5", false, 0.16f },

@@ -169,7 +169,7 @@ namespace {
         EXPECT_EQ(std::string(entry), "Look-ahead 0 ms");
         ASSERT_TRUE(menu->getEntry(25, entry));
         EXPECT_EQ(std::string(entry), "Look-ahead 250 ms");
-        EXPECT_EQ(menu->getCurrent(), 15);
+        EXPECT_EQ(menu->getCurrent(), static_cast<long>(kDefaultLookAheadMs / 10));
         // Host automation; what the effect refuses or holds to the range shows as it holds it.
         const float nan = std::numeric_limits<float>::quiet_NaN();
         const struct {
@@ -211,7 +211,8 @@ namespace {
         page->valueChanged(nullptr, menu);
         EXPECT_EQ(automationsOf(COptionsFrame::kLookAheadTag), std::vector<float> { 0.16f });
         EXPECT_EQ(effect().getParameter(COptionsFrame::kLookAheadTag), 0.16f);
-        EXPECT_EQ(effect().getAeffect()->initialDelay, start / 15 * 4);
+        const auto startFrames = static_cast<VstInt32>(kDefaultLookAheadMs / 10);
+        EXPECT_EQ(effect().getAeffect()->initialDelay, start / startFrames * 4);
     }
 
 } // namespace

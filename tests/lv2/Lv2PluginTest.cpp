@@ -366,7 +366,7 @@ TEST_F(Lv2Recording, AnOldStateKeepsTheCleanupOff)
     second.stream(std::vector<float>(kBlock, 0.0f));
     second.setControl("cleanup", 1.0f);
     second.stream(std::vector<float>(kBlock, 0.0f));
-    EXPECT_EQ(second.control("latency"), static_cast<float>(15 * 441));
+    EXPECT_EQ(second.control("latency"), std::round(kDefaultLookAheadMs / 10) * 441);
     second.deactivate();
 }
 
