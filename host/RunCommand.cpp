@@ -23,7 +23,9 @@ const char* const kHelp = R"(Usage: tavi run INPUT [--output OUT] [--record REC.
                 [--set INDEX=TEXT]... [--midi-device NAME|NUMBER [--realtime]]
 
 Opens and resumes a VST 2 plug-in at the sample rate of INPUT, streams INPUT through its
-processReplacing in blocks of N samples, then suspends and closes it. Several channels are
+processReplacing in blocks of N samples, then suspends and closes it. A plug-in that reports
+a latency (TAVI: its look-ahead) gets that much silence after INPUT, and its output is taken
+that much later, as a DAW compensates it: OUT lines up with INPUT. Several channels are
 mixed to mono; a plug-in with several inputs gets the mono signal on each, and its outputs
 are mixed back to mono. Reads what libsndfile reads (WAV, FLAC, OGG, AIFF, ...).
 
@@ -148,12 +150,21 @@ int runRunCommand(const std::vector<std::string>& args)
     std::vector<float> output(static_cast<std::size_t>(blockSize));
     host.resume();
     const RealTimePacer pacer(reader.sampleRate());
+    // As a DAW compensates the latency the plug-in reports: its first `latency` output samples
+    // are the delay, and as many samples of silence after INPUT bring out the rest.
+    const int latency = std::max(host.latency(), 0);
+    std::int64_t delayLeft = latency;
+    auto keepOutput = [&](int n) {
+        const auto skipped = static_cast<int>(std::min<std::int64_t>(delayLeft, n));
+        delayLeft -= skipped;
+        if (writer && n > skipped)
+            writer->write(output.data() + skipped, n - skipped);
+    };
     int lastPercent = -1;
     int got = 0;
     while ((got = reader.read(input.data(), blockSize)) > 0) {
         host.processBlock(input.data(), output.data(), got);
-        if (writer)
-            writer->write(output.data(), got);
+        keepOutput(got);
         if (line.has("realtime"))
             pacer.wait(host.samplesStreamed());
         else if (device)
@@ -168,6 +179,12 @@ int runRunCommand(const std::vector<std::string>& args)
     }
     if (showProgress)
         std::fprintf(stderr, "\n");
+    std::fill(input.begin(), input.end(), 0.0f);
+    for (int left = latency; left > 0; left -= blockSize) {
+        const int n = std::min(left, blockSize);
+        host.processBlock(input.data(), output.data(), n);
+        keepOutput(n);
+    }
     if (device)
         device->waitUntilSent();
     host.suspend();

@@ -75,10 +75,7 @@ TEST(TaviCommand, RunsAnLspPlugin)
         ASSERT_TRUE(std::isfinite(sample));
 }
 
-// No look-ahead: the clean-up asks for no latency and the audio passes through undelayed
-// (tavi run does not compensate a plug-in's latency).
-constexpr const char* kNoLatency = "96=0";
-
+// The plug-in delays its audio by its look-ahead; tavi run takes the delay off as a DAW does.
 TEST(TaviCommand, RunReturnsTheInputBitForBit)
 {
     ScratchFolder folder;
@@ -87,8 +84,7 @@ TEST(TaviCommand, RunReturnsTheInputBitForBit)
     for (const char* block : { "1", "333", "512", "4096" }) {
         const std::string output = (folder / (std::string("out-") + block + ".wav")).string();
         const ProgramRun run
-            = runTavi({ "run", exampleAudio(), "--output", output, "--block", block, "--set",
-                kNoLatency });
+            = runTavi({ "run", exampleAudio(), "--output", output, "--block", block });
         ASSERT_EQ(run.exitStatus, 0) << run.err;
         EXPECT_EQ(run.err, "");
         AudioFileReader reader(output);
@@ -107,7 +103,8 @@ TEST(TaviCommand, RunMixesChannelsToMono)
     const std::string stereo = (folder / "stereo.wav").string();
     writeFloatWav(stereo, { 0.5f, 0.25f, -1.0f, 0.0f, 0.2f, 0.2f }, 2, 22050);
     const std::string output = (folder / "mono.wav").string();
-    const ProgramRun run = runTavi({ "run", stereo, "--output", output, "--set", kNoLatency });
+    // Shorter than the plug-in's latency, which tavi run takes off as a DAW does.
+    const ProgramRun run = runTavi({ "run", stereo, "--output", output });
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     AudioFileReader reader(output);
     EXPECT_EQ(reader.sampleRate(), 22050);
