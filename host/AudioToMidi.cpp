@@ -82,8 +82,8 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
     std::optional<PluginLevelPicture> picture;
     if (!s.picturePath.empty())
         picture.emplace(reader.frames(), reader.sampleRate(), s.pictureFrames);
-    if (s.collectLevels || picture)
-        levels.emplace(host, reader.frames(), s.collectLevels);
+    if (picture)
+        levels.emplace(host);
     if (picture) {
         if (!levels->active())
             throw HostError(
@@ -143,8 +143,6 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
     result.notes = collector.notes();
     if (levels && levels->failed())
         throw HostError(inputPath + ": not enough memory to keep the plug-in's levels");
-    if (levels && s.collectLevels)
-        result.levels = levels->take();
     if (picture)
         result.picture = picture->take();
     if (device)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "cleanup/CleanupSettings.h"
-#include "cleanup/NoteLevels.h"
 #include "editor/LevelPicture.h"
 #include "host/AudioFile.h"
 #include "host/EventNotes.h"
@@ -32,9 +31,6 @@ struct AudioToMidiSettings {
     // see PluginDeviceOutput) while the file streams; `realtime` paces the streaming.
     std::string midiDevice;
     bool realtime = false;
-    // Collect the detector's levels of every frame (for the clean-up), when the plug-in
-    // gives them (see PluginLevels).
-    bool collectLevels = false;
     // Every input block the plug-in would hear is multiplied by this first (applyInputGain).
     float inputGain = 1.0f;
     // When set: the input's first samples, already decoded (see normalizingGain); the file is
@@ -69,7 +65,6 @@ struct AudioToMidiResult {
     // Why the plug-in's recording is missing although it heard notes; empty otherwise. The
     // notes are still answered, so that the other outputs can be written.
     std::string recordingFailure;
-    NoteLevels levels; // with collectLevels, when the plug-in gave them
     // With picturePath: the levels heard, to be written once the notes are safe.
     std::optional<LevelPicture> picture;
 };

@@ -64,7 +64,9 @@ TEST(DecodedStart, ThePlugInHearsTheSameWhateverPartWasDecodedAhead)
     AudioToMidiSettings settings;
     settings.pluginPath = taviPlugin();
     settings.blockSize = 512;
-    settings.collectLevels = true;
+    // The levels it heard, frame by frame, drawn (not written): they must be the same too.
+    settings.picturePath = (folder / "unused.png").string();
+    settings.pictureFrames = true;
     settings.inputGain = gain;
     const AudioToMidiResult expected = convertAudioToNotes(path, settings);
     ASSERT_FALSE(expected.notes.empty());
@@ -83,10 +85,8 @@ TEST(DecodedStart, ThePlugInHearsTheSameWhateverPartWasDecodedAhead)
         const AudioToMidiResult result = convertAudioToNotes(path, settings);
         EXPECT_EQ(result.samples, expected.samples) << keep;
         EXPECT_EQ(noteFields(result.notes), noteFields(expected.notes)) << keep;
-        ASSERT_EQ(result.levels.frames(), expected.levels.frames()) << keep;
-        for (std::size_t f = 0; f < result.levels.frames(); f += 7)
-            EXPECT_EQ(result.levels.energyAt(f, 69), expected.levels.energyAt(f, 69))
-                << keep << ", frame " << f;
+        ASSERT_TRUE(result.picture && expected.picture);
+        EXPECT_EQ(result.picture->levelColumns(), expected.picture->levelColumns()) << keep;
     }
 }
 
