@@ -168,6 +168,8 @@ void StreamingCleanup::takeFrame(const bool* sounding) noexcept
     for (int key = 0; key < notes; ++key) {
         Key& k = keys[static_cast<std::size_t>(key)];
         const bool on = sounding[key];
+        if (!on && !k.rawOn && k.count == 0)
+            continue; // a key that neither sounds nor remembers a note: nothing to do
         if (on && !k.rawOn)
             startNote(key);
         else if (!on && k.rawOn)
@@ -175,7 +177,24 @@ void StreamingCleanup::takeFrame(const bool* sounding) noexcept
         else if (on && reattackFactor > 0)
             findReattack(key);
         k.rawOn = on;
+        forgetOldNotes(key);
         settleLevels(key);
+    }
+}
+
+void StreamingCleanup::forgetOldNotes(int key) noexcept
+{
+    // A note long over that nothing waits for: no rule looks back this far.
+    Key& k = keys[static_cast<std::size_t>(key)];
+    while (k.count > 0 && k.active != 0) {
+        const Note& oldest = note(key, 0);
+        if (oldest.fate == Fate::pending || oldest.end == kOpen
+            || oldest.end >= inputFrame - historyFrames)
+            break;
+        k.first = (k.first + 1) % kNotesPerKey;
+        --k.count;
+        if (k.active > 0)
+            --k.active;
     }
 }
 
@@ -227,6 +246,10 @@ void StreamingCleanup::emitFrame(std::int64_t output) noexcept
     std::fill(outVelocity.get(), outVelocity.get() + notes, 0);
     for (int key = 0; key < notes; ++key) {
         Key& k = keys[static_cast<std::size_t>(key)];
+        if (k.count == 0) {
+            outState[static_cast<std::size_t>(key)] = false;
+            continue;
+        }
         bool endedNow = false;
         if (k.active >= 0 && output >= note(key, k.active).end) {
             k.active = -1;

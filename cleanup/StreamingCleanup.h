@@ -113,6 +113,7 @@ private:
     float onsetLevel(int key, const Note& n) const noexcept;
     float onsetEnergy(int key, const Note& n) const noexcept;
     void settleLevels(int key) noexcept;
+    void forgetOldNotes(int key) noexcept;
 
     int notes = 0;
     int firstKey = 0;

@@ -4,21 +4,31 @@
 
 void InputLevel::prepare(int sampleRate) noexcept
 {
-    releasePerSample = std::pow(10.0, -kReleaseDbPerSecond / 20.0 / (sampleRate > 0 ? sampleRate : 1));
-    reset();
+    releasePerSample = -kReleaseDbPerSecond / 20.0 * std::log(10.0) / (sampleRate > 0 ? sampleRate : 1);
+    target = static_cast<float>(std::pow(10.0, kTargetDb / 20.0));
+    mostGain = static_cast<float>(std::pow(10.0, kMaxGainDb / 20.0));
+    peak = candidate = 0.0f;
 }
 
-float InputLevel::follow(const float* samples, long n) noexcept
+float InputLevel::gainFor(const float* samples, long n) noexcept
 {
+    // Eight running maxima, which the compiler keeps in one vector register; NaN never wins.
+    constexpr long kLanes = 8;
+    float lanes[kLanes] = {};
+    long i = 0;
+    for (; i + kLanes <= n; i += kLanes)
+        for (long j = 0; j < kLanes; ++j) {
+            const float magnitude = std::fabs(samples[i + j]);
+            lanes[j] = magnitude > lanes[j] ? magnitude : lanes[j];
+        }
     float loudest = 0.0f;
-    for (long i = 0; i < n; ++i) {
+    for (; i < n; ++i) {
         const float magnitude = std::fabs(samples[i]);
-        if (magnitude > loudest) // also false for NaN
-            loudest = magnitude;
+        loudest = magnitude > loudest ? magnitude : loudest;
     }
-    const auto released = static_cast<float>(peak * std::pow(releasePerSample, static_cast<double>(n)));
-    peak = loudest > released && std::isfinite(loudest) ? loudest : released;
-    static const float target = static_cast<float>(std::pow(10.0, kTargetDb / 20.0));
-    static const float most = static_cast<float>(std::pow(10.0, kMaxGainDb / 20.0));
-    return peak * most > target ? target / peak : most;
+    for (const float lane : lanes)
+        loudest = lane > loudest ? lane : loudest;
+    const auto released = static_cast<float>(peak * std::exp(releasePerSample * static_cast<double>(n)));
+    candidate = loudest > released && std::isfinite(loudest) ? loudest : released;
+    return candidate * mostGain > target ? target / candidate : mostGain;
 }

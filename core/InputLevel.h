@@ -14,12 +14,16 @@ public:
 
     // For input at `sampleRate`; forgets the loudness heard.
     void prepare(int sampleRate) noexcept;
-    void reset() noexcept { peak = 0.0f; }
 
-    // Takes in a block of n samples with sound and answers the gain for it.
-    float follow(const float* samples, long n) noexcept;
+    // The gain for a block of n samples, its own peak taken into account.
+    float gainFor(const float* samples, long n) noexcept;
+    // Keeps the peak of the block gainFor saw (a block with sound; silence leaves it alone).
+    void commit() noexcept { peak = candidate; }
 
 private:
     float peak = 0.0f; // the loudest sample lately, as it decays
-    double releasePerSample = 1.0; // the factor the peak decays by per sample
+    float candidate = 0.0f; // the peak with the block gainFor saw
+    double releasePerSample = 0.0; // the natural logarithm of the decay per sample
+    float target = 1.0f;
+    float mostGain = 1.0f;
 };

@@ -36,6 +36,23 @@ float PassThroughDelay::tapAt(std::size_t position, int delaySamples) const noex
     return ring[(position - static_cast<std::size_t>(delaySamples)) & ringMask];
 }
 
+void PassThroughDelay::copyFromRing(std::size_t from, float* out, long n, bool adding) const noexcept
+{
+    // At most two runs: up to the ring's end, then from its start.
+    while (n > 0) {
+        const std::size_t at = from & ringMask;
+        const long run = std::min<long>(n, static_cast<long>(ringMask + 1 - at));
+        if (adding)
+            for (long i = 0; i < run; ++i)
+                out[i] += ring[at + static_cast<std::size_t>(i)];
+        else
+            std::memcpy(out, ring.get() + at, static_cast<std::size_t>(run) * sizeof(float));
+        out += run;
+        from += static_cast<std::size_t>(run);
+        n -= run;
+    }
+}
+
 void PassThroughDelay::process(const float* in, float* out, long n, bool adding) noexcept
 {
     if (!ring || !in || !out || n <= 0)
@@ -43,15 +60,16 @@ void PassThroughDelay::process(const float* in, float* out, long n, bool adding)
     for (long done = 0; done < n; done += kPiece) {
         const long piece = std::min(kPiece, n - done);
         const std::size_t first = written;
-        for (long i = 0; i < piece; ++i)
-            ring[(first + static_cast<std::size_t>(i)) & ringMask] = in[done + i];
-        written += static_cast<std::size_t>(piece);
-        if (target == 0 && fadeLeft == 0) {
-            if (adding)
-                for (long i = 0; i < piece; ++i)
-                    out[done + i] += ring[(first + static_cast<std::size_t>(i)) & ringMask];
-            else if (out + done != in + done)
-                std::memmove(out + done, in + done, static_cast<std::size_t>(piece) * sizeof(float));
+        for (long left = piece, from = done; left > 0;) {
+            const std::size_t at = written & ringMask;
+            const long run = std::min<long>(left, static_cast<long>(ringMask + 1 - at));
+            std::memcpy(ring.get() + at, in + from, static_cast<std::size_t>(run) * sizeof(float));
+            written += static_cast<std::size_t>(run);
+            from += run;
+            left -= run;
+        }
+        if (fadeLeft == 0) {
+            copyFromRing(first - static_cast<std::size_t>(target), out + done, piece, adding);
             continue;
         }
         for (long i = 0; i < piece; ++i) {

@@ -6,8 +6,8 @@
 // The pass-through audio, delayed by the effect's latency: a host that compensates the latency
 // it is told about then finds the audio and the notes lined up again. The input is always kept,
 // so a new delay has its past at once; a change of the delay fades from the old delay to the new
-// one over kFadeSamples instead of jumping (a jump would click). At delay 0 with no fade running
-// the audio is copied unchanged, bit for bit.
+// one over kFadeSamples instead of jumping (a jump would click). Otherwise the audio is copied
+// unchanged, bit for bit.
 //
 // prepare() allocates (not on the audio thread); everything else is for the audio thread and
 // never allocates, waits or does I/O.
@@ -33,6 +33,8 @@ private:
     static constexpr long kPiece = 1024;
 
     float tapAt(std::size_t position, int delaySamples) const noexcept;
+    // Writes (adds) n samples of the ring from position `from` on to out.
+    void copyFromRing(std::size_t from, float* out, long n, bool adding) const noexcept;
 
     std::unique_ptr<float[]> ring;
     std::size_t ringMask = 0;

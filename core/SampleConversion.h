@@ -37,11 +37,17 @@ inline bool convertBlock(const float* in, std::int16_t* out, long n) noexcept
     return sound;
 }
 
-// Converts n samples, each multiplied by `gain` first, into out.
-inline void convertScaled(const float* in, std::int16_t* out, long n, float gain) noexcept
+// Converts n samples, each multiplied by `gain` first, into out, and answers whether the block
+// holds sound as it came (what convertBlock would answer).
+inline bool convertScaled(const float* in, std::int16_t* out, long n, float gain) noexcept
 {
-    for (long i = 0; i < n; ++i)
+    bool sound = false;
+    for (long i = 0; i < n; ++i) {
         out[i] = toPcm16(in[i] * gain);
+        // toPcm16(in[i]) != 0, without converting twice: truncation keeps 0 below one step.
+        sound = sound || std::fabs(static_cast<double>(in[i]) * kScale) >= 1.0;
+    }
+    return sound;
 }
 
 // Whether the block holds sound, without storing the samples.

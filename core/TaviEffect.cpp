@@ -337,9 +337,17 @@ void TaviEffect::recognize(const float* samples, long n) noexcept
 
     // The block is silent only when every one of its 16-bit samples is 0. A block longer
     // than the buffer is judged as a whole first, so the decision is the same whatever its
-    // size.
-    const bool sound = n <= capacity ? sampleconversion::convertBlock(samples, buffer, n)
-                                     : sampleconversion::blockHasSound(samples, n);
+    // size. The clean-up hears the music at a steady level (the detector's own notes stay as
+    // they were); which blocks are silence is still decided on the samples as they came.
+    const bool cleaning = stage.isCleaning();
+    const float gain = cleaning ? inputLevel.gainFor(samples, n) : 1.0f;
+    bool sound = false;
+    if (n > capacity)
+        sound = sampleconversion::blockHasSound(samples, n);
+    else if (cleaning)
+        sound = sampleconversion::convertScaled(samples, buffer, n, gain);
+    else
+        sound = sampleconversion::convertBlock(samples, buffer, n);
 
     if (!sound) {
         // Saturates instead of wrapping after a day of silence, so silence never looks short.
@@ -351,17 +359,14 @@ void TaviEffect::recognize(const float* samples, long n) noexcept
         suspendBySilence();
         return;
     }
+    if (cleaning)
+        inputLevel.commit();
 
     silentSamples.store(0, std::memory_order_relaxed);
     // Reopen the outputs before the detector runs, so that frames completed inside this block
     // reach open listeners.
     internal_resume();
-    // The clean-up hears the music at a steady level (the detector's own notes stay as they
-    // were); which blocks are silence is still decided on the samples as they came.
-    const float gain = stage.isCleaning() ? inputLevel.follow(samples, n) : 1.0f;
     if (n <= capacity) {
-        if (gain != 1.0f)
-            sampleconversion::convertScaled(samples, buffer, n, gain);
         host.handToDetector(*this, buffer, n);
     } else {
         for (long done = 0; done < n; done += capacity) {
