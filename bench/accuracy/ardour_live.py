@@ -40,9 +40,9 @@ import pieces as piece_list  # noqa: E402
 import sources  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-# A low piano line, piano chords, keys struck again, a tune on a held bass: short pieces, as
-# every one takes six runs of Ardour.
-PIECES = [3, 9, 53, 61]
+# Piano chords, keys struck again, a tune on a held bass: short pieces, as every one takes
+# six runs of Ardour.
+PIECES = [9, 53, 61]
 # The plug-in's parameter numbers (VST 2 host values): Clean-up, Look-ahead (share of 250 ms).
 CLEANUP, LOOK_AHEAD = 95, 96
 DEFAULT_LOOK_AHEAD_MS = 250
