@@ -91,7 +91,8 @@ def audio_delay(played, heard):
         return None
     delay = int(later[0] - first[0])
     count = min(len(played), len(heard) - delay)
-    if delay < 0 or count < len(played) // 2 or numpy.any(heard[delay:delay + count] != played[:count]):
+    if delay < 0 or count < len(played) // 2 \
+            or numpy.any(heard[delay:delay + count] != played[:count]):
         return None
     return delay
 
@@ -103,7 +104,8 @@ def tap_notes(path, rate, latency):
         next(table)
         for line in table:
             sample, _, _, status, key, velocity = line.split("\t")[:6]
-            sample, status, key, velocity = int(sample) - latency, int(status, 16), int(key), int(velocity)
+            sample, status = int(sample) - latency, int(status, 16)
+            key, velocity = int(key), int(velocity)
             last = max(last, sample)
             if status & 0xF0 not in (0x80, 0x90):
                 continue
@@ -123,7 +125,8 @@ def ardour(args, audio, rate, block, settings, work):
                "--speed", args.speed, "--set", settings, "--out", work, args.plugin]
     run = subprocess.run(command, capture_output=True, text=True)
     if run.returncode:
-        sys.exit(f"ardour_live: {shlex.join(command)} failed:\n{run.stdout[-3000:]}{run.stderr[-2000:]}")
+        sys.exit(f"ardour_live: {shlex.join(command)} failed:\n"
+                 f"{run.stdout[-3000:]}{run.stderr[-2000:]}")
     played = numpy.fromfile(os.path.join(work, "input.f32"), "<f4")
     heard = numpy.fromfile(os.path.join(work, "output.f32"), "<f4")
     return played, audio_delay(played, heard)
@@ -164,7 +167,8 @@ def main():
         audio = sources.render(args.cache, args.source, index, midi)
         for rate, block in args.settings:
             for mode, settings, options, look_ahead in MODES:
-                work = os.path.join(keep, f"piece{index:02d}-{rate}-{block}-{mode.replace(' ', '')}")
+                folder = f"piece{index:02d}-{rate}-{block}-{mode.replace(' ', '')}"
+                work = os.path.join(keep, folder)
                 played, delay = ardour(args, audio, rate, block, settings, work)
                 expected = latency_samples(look_ahead, rate)
                 if delay != expected:
@@ -173,7 +177,8 @@ def main():
                 heard = tap_notes(os.path.join(work, "midi.tsv"), rate, delay)
                 converted = convert(args, played, rate, block, options, work)
                 for who, notes in (("Ardour", heard), ("convert --live", converted)):
-                    scores.setdefault((rate, block, mode, who), accuracy.Score()).add(reference, notes)
+                    score = scores.setdefault((rate, block, mode, who), accuracy.Score())
+                    score.add(reference, notes)
                 counts = agree.setdefault((rate, block, mode), [0, 0])
                 counts[0] += shared(heard, converted)
                 counts[1] += len(heard)

@@ -36,7 +36,8 @@ sox "$here/fixture/piano_phrase.flac" -t raw -e floating-point -b 32 -c 1 -r "$r
   "$work/phrase.f32" || { echo "FAIL: sox cannot read the phrase"; exit 2; }
 
 timeout -k 10 120 ardour7-lua "$here/ardour/play_phrase.lua" "$plugin" "$work" "$work/phrase.f32" \
-  "$rate" "$block" dummy "" "5x Speed" vst "$settings" "$latency" </dev/null >"$work/ardour.log" 2>&1
+  "$rate" "$block" dummy "" "5x Speed" vst "$settings" "$latency" </dev/null \
+  >"$work/ardour.log" 2>&1
 status=$?
 grep '^TAVI ' "$work/ardour.log"
 if ! grep -q '^TAVI DONE' "$work/ardour.log"; then

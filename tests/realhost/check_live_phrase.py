@@ -19,7 +19,8 @@ TOLERANCE = 0.015  # largest median onset error after compensation, seconds
 def read_truth(path):
     with open(path) as f:
         next(f)
-        return [(float(onset), int(key)) for onset, key in (line.split()[:2] for line in f if line.strip())]
+        rows = (line.split()[:2] for line in f if line.strip())
+        return [(float(onset), int(key)) for onset, key in rows]
 
 
 def match(notes, truth):
@@ -55,7 +56,8 @@ def main():
             seconds = (position - route) / rate
             if status & 0xF0 == 0x90 and velocity > 0:
                 if key in sounding:
-                    failures.append("key %d started again at %.3f s without a note-off" % (key, seconds))
+                    failures.append("key %d started again at %.3f s without a note-off"
+                                    % (key, seconds))
                 sounding[key] = seconds
                 ons.append((seconds, key))
             elif status & 0xF0 in (0x80, 0x90) and sounding.pop(key, None) is None:
