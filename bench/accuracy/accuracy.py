@@ -226,19 +226,24 @@ def main():
                                  f"of {source} within {1000 * tolerance:.0f} ms")
 
 
+def print_table(header, lines, markdown):
+    """A table, as Markdown or in aligned columns: the first three left, the others right."""
+    if markdown:
+        print("| " + " | ".join(header) + " |")
+        print("|" + "".join("---|" if i < 3 else "---:|" for i in range(len(header))))
+        for cells in lines:
+            print("| " + " | ".join(cells) + " |")
+    else:
+        widths = [max(len(str(c)) for c in column) for column in zip(header, *lines)]
+        for cells in [header] + lines:
+            print("  ".join(str(c).ljust(w) if i < 3 else str(c).rjust(w)
+                            for i, (c, w) in enumerate(zip(cells, widths))))
+    print()
+
+
 def report(args, rows, scores, source_rows):
     def table(header, lines):
-        if args.markdown:
-            print("| " + " | ".join(header) + " |")
-            print("|" + "".join("---|" if i < 3 else "---:|" for i in range(len(header))))
-            for cells in lines:
-                print("| " + " | ".join(cells) + " |")
-        else:
-            widths = [max(len(str(c)) for c in column) for column in zip(header, *lines)]
-            for cells in [header] + lines:
-                print("  ".join(str(c).ljust(w) if i < 3 else str(c).rjust(w)
-                                for i, (c, w) in enumerate(zip(cells, widths))))
-        print()
+        print_table(header, lines, args.markdown)
 
     if args.pieces:
         lines = []
