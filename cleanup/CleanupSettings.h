@@ -9,6 +9,10 @@ struct CleanupSettings {
     // come from, so the margin is positive.
     bool ghosts = true;
     double ghostMarginDb = 15.0;
+    // own attack: a note on a harmonic of a lower one escapes the ghost rule when it starts
+    // clearly after that note and its key's energy rises by at least this much more than the
+    // lower key's at its onset (a melody note struck over a held bass).
+    double ownAttackDb = 10.0;
     // minimum length: notes shorter than this go.
     double minLengthMs = 160.0;
     // onset correction: each note's onset moves by the shift measured for its register

@@ -32,7 +32,8 @@ bool StreamingCleanup::isGhost(int key, const Note& upper) const noexcept
                 && (lower.end == kOpen || lower.end - lowerBegin > upper.end - upperBegin);
             const float lowerLevel = onsetLevel(lowKey, lower);
             const double ratio = lowerLevel > 0 ? upperLevel / lowerLevel : 1.0;
-            if (ratio < weakRatio || (within && ratio < containedRatio))
+            const bool weak = ratio < weakRatio || (within && ratio < containedRatio);
+            if (weak && !hasOwnAttack(key, upper, lowKey, lower))
                 return true;
         }
     }

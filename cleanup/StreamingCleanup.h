@@ -111,6 +111,8 @@ private:
     bool mayStart(const Note& n) const noexcept;
     bool isGhost(int key, const Note& n) const noexcept;
     float onsetLevel(int key, const Note& n) const noexcept;
+    double riseDb(int key, std::int64_t decided) const noexcept;
+    bool hasOwnAttack(int key, const Note& upper, int lowKey, const Note& lower) const noexcept;
     float onsetEnergy(int key, const Note& n) const noexcept;
     void settleLevels(int key) noexcept;
     void forgetOldNotes(int key) noexcept;

@@ -63,6 +63,10 @@ velocity range takes "off"):
                         semitones above a note that sounds at its start (or starts up to
                         200 ms after it) unless it is more than DB louder than that note, or
                         DB + 6 when it lies within that note and is shorter (default 15)
+  --own-attack DB       own attack: a note on a harmonic of a lower note escapes --ghosts
+                        when it starts at least 80 ms after that note and the energy of its key
+                        rises by DB more than that note's at its onset, while that note's rises
+                        by less than 3 dB (a melody note struck over a held bass) (default 10)
   --min-length MS       minimum length: drop notes shorter than MS ms (default 160; lower it
                         for fast passages)
   --onset-correction F  onset correction: move each onset by the shift measured for its
@@ -79,7 +83,8 @@ velocity range takes "off"):
 const std::set<std::string>& cleanupValueOptions()
 {
     static const std::set<std::string> names { "reattack", "min-length", "ghosts",
-        "onset-correction", "max-velocity", "velocity-range", "normalize", "look-ahead" };
+        "own-attack", "onset-correction", "max-velocity", "velocity-range", "normalize",
+        "look-ahead" };
     return names;
 }
 
@@ -116,6 +121,7 @@ ConvertCleanup convertCleanupFrom(const CommandLine& line)
     s.minLengthMs = numberOption(line, "min-length", s.minLengthMs, 1, 10000, true);
     s.ghosts = line.value("ghosts") != "off";
     s.ghostMarginDb = numberOption(line, "ghosts", s.ghostMarginDb, -60, 60, true);
+    s.ownAttackDb = numberOption(line, "own-attack", s.ownAttackDb, 0.5, 60, true);
     s.onsetCorrection = numberOption(line, "onset-correction", s.onsetCorrection, 0, 4, true);
     s.maxVelocity = static_cast<int>(line.integer("max-velocity", s.maxVelocity, 1, 127));
     s.velocityRangeDb = numberOption(line, "velocity-range", s.velocityRangeDb, 1, 120, false);

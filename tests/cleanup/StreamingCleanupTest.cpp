@@ -84,6 +84,39 @@ TEST(StreamingCleanup, DropsAWeakNoteOnAHarmonicOfALowerNoteAndKeepsALoudOne)
     }
 }
 
+TEST(StreamingCleanup, ANoteStruckOverAHeldLowerNoteEscapesTheGhostRule)
+{
+    // A held note on key 48 from frame 20 (level 1); a note two octaves up (level 1, far too weak
+    // for the ghost margin) decided in `upper`, its key's energy at `before` until then.
+    const struct {
+        int upper;
+        float before;
+        float lowerRise; // the lower key's level from the upper's onset on
+        double ownAttackDb;
+        bool kept;
+    } cases[] = {
+        { 60, 0.0f, 1.0f, 10, true }, // struck well after the held note: its own attack
+        { 60, 0.2f, 1.0f, 10, false }, // rises by 7 dB only
+        { 60, 0.0f, 3.0f, 10, false }, // the lower key rises with it (5 dB)
+        { 24, 0.0f, 1.0f, 10, false }, // starts with the held note
+        { 60, 0.0f, 1.0f, 0, false }, // the exception off
+    };
+    for (const auto& c : cases) {
+        StreamFixture f(200);
+        f.sound(48, 20, 150, 1.0f);
+        f.level(48, c.upper, 150, c.lowerRise);
+        f.level(72, 0, c.upper - 1, c.before);
+        f.sound(72, c.upper, 150, 1.0f);
+        CleanupSettings settings;
+        settings.ownAttackDb = c.ownAttackDb;
+        for (int lookAhead : { 25, 10, 0 })
+            EXPECT_EQ(f.run(settings, lookAhead).size(), c.kept ? 2u : 1u)
+                << "struck in " << c.upper << " from " << c.before << ", the lower key at "
+                << c.lowerRise << ", " << c.ownAttackDb << " dB, look-ahead "
+                << lookAhead;
+    }
+}
+
 TEST(StreamingCleanup, ALowerNoteDecidedLaterExplainsAGhostOnlyWhenTheLookAheadSeesIt)
 {
     // The detector decides low notes late: here the fundamental 100 ms after its harmonic.
