@@ -28,4 +28,7 @@ struct CleanupSettings {
     double velocityRangeDb = 40.0;
     // For a whole file (tavi convert): the velocity its loudest note is brought to.
     int maxVelocity = 127;
+    // steady level: the effect brings what the detector hears to the music's recent peak; off
+    // where the host brings the whole recording to its peak beforehand (tavi convert).
+    bool steadyLevel = true;
 };

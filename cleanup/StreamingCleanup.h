@@ -34,6 +34,7 @@ public:
     // what is pending needs reset() (or a flush) first; the effect flushes before it changes.
     void configure(const CleanupSettings& settings, int lookAhead) noexcept;
     int lookAhead() const noexcept { return lookAheadFrames; }
+    const CleanupSettings& settingsInForce() const noexcept { return settings; }
 
     // Forgets the notes and levels heard so far; the next frame is frame 0 again.
     void reset() noexcept;

@@ -53,6 +53,9 @@ public:
         return latencySamples.load(std::memory_order_relaxed);
     }
     bool isCleaning() const noexcept { return cleaning.load(std::memory_order_relaxed); }
+    // Whether the detector should hear the music at a steady level (the clean-up on and its
+    // rules asking for it). Audio thread.
+    bool wantsSteadyLevel() const noexcept { return isCleaning() && cleanup.settingsInForce().steadyLevel; }
     // The resonators' energies of the frame the recorder sees.
     const float* energies() const noexcept { return energyOut.get(); }
 

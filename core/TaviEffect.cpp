@@ -339,12 +339,12 @@ void TaviEffect::recognize(const float* samples, long n) noexcept
     // than the buffer is judged as a whole first, so the decision is the same whatever its
     // size. The clean-up hears the music at a steady level (the detector's own notes stay as
     // they were); which blocks are silence is still decided on the samples as they came.
-    const bool cleaning = stage.isCleaning();
-    const float gain = cleaning ? inputLevel.gainFor(samples, n) : 1.0f;
+    const bool steady = stage.wantsSteadyLevel();
+    const float gain = steady ? inputLevel.gainFor(samples, n) : 1.0f;
     bool sound = false;
     if (n > capacity)
         sound = sampleconversion::blockHasSound(samples, n);
-    else if (cleaning)
+    else if (steady)
         sound = sampleconversion::convertScaled(samples, buffer, n, gain);
     else
         sound = sampleconversion::convertBlock(samples, buffer, n);
@@ -359,7 +359,7 @@ void TaviEffect::recognize(const float* samples, long n) noexcept
         suspendBySilence();
         return;
     }
-    if (cleaning)
+    if (steady)
         inputLevel.commit();
 
     silentSamples.store(0, std::memory_order_relaxed);

@@ -191,8 +191,12 @@ void scaleToLoudest(std::vector<EventNote>& notes, int maxVelocity)
 AudioToMidiResult convertWithCleanup(
     const std::string& inputPath, AudioToMidiSettings settings, const ConvertCleanup& cleanup)
 {
-    settings.cleanup = AudioToMidiSettings::LiveCleanup { cleanup.on, cleanup.lookAheadMs,
-        cleanup.rules, !cleanup.live };
+    CleanupSettings rules = cleanup.rules;
+    // A recording brought to its peak needs no level of the plug-in's on top: it would raise
+    // the noise of the quiet stretches.
+    rules.steadyLevel = !cleanup.normalize;
+    settings.cleanup = AudioToMidiSettings::LiveCleanup { cleanup.on, cleanup.lookAheadMs, rules,
+        !cleanup.live };
     settings.hostDates = cleanup.live;
     if (!cleanup.on || cleanup.live)
         return convertAudioToNotes(inputPath, settings);
