@@ -2,6 +2,8 @@
 
 #include "core/CTAVIguivst.h"
 #include "editor/CPlugWindow.h"
+#include "platform/MemLog.h"
+#include "platform/ShowMessage.h"
 #include "toolkit/CBitmap.h"
 
 guiEditor::guiEditor(CTAVIguivst* owner)
@@ -40,6 +42,15 @@ VstIntPtr guiEditor::open(void* systemWindow)
     window = new CPlugWindow(
         CRect(0, 0, background->getWidth(), background->getHeight()), this, background);
     frame = window;
+    // Without an X server there is nothing to show: the host hears that the editor did not
+    // open, and the user why.
+    const std::string failure = window->getDisplayFailure();
+    if (!failure.empty()) {
+        close();
+        MemLog::Get().line() << "Editor not opened: " << failure;
+        showMessage(failure.c_str(), "Editor not opened");
+        return 0;
+    }
     for (long index = 0; index < kParameterCount; ++index)
         window->setParameter(index, taviEffect->getParameter(static_cast<VstInt32>(index)));
     messageWindows.emplace();

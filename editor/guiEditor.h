@@ -15,7 +15,8 @@ class CTAVIguivst;
 
 // The plug-in's editor: what the host's editor opcodes reach. open builds the window
 // (CPlugWindow) in the host's window, pushes every parameter to it and shows the stored page;
-// idle feeds the level display and lets the window redraw; close destroys the window.
+// idle feeds the level display and lets the window redraw; close destroys the window. Without
+// an X server, open answers 0 and says why (a message and a line in the log).
 //
 // Threads: open, close, idle, chgParameter and the getters run on the host's user-interface
 // thread. setParameter may come from any thread: on the thread that opened the editor it

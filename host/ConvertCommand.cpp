@@ -217,6 +217,21 @@ int convertOne(const CommandLine& line, ConversionOptions& options)
     return failures.empty() ? 0 : 1;
 }
 
+// Why an output folder could not be made. A symbolic link to nothing, on the way or at the
+// end, exists as a name, so the system's reason would be "File exists"; name the link instead.
+std::string folderFailure(const std::filesystem::path& folder, const std::error_code& error)
+{
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    // "out/" names the link "out" once its trailing separator is taken off.
+    for (fs::path part = folder; part.has_relative_path(); part = part.parent_path())
+        if (part.has_filename() && fs::is_symlink(fs::symlink_status(part, ignored))
+            && !fs::exists(part, ignored))
+            return ": " + part.string() + " is a symbolic link to "
+                + fs::read_symlink(part, ignored).string() + ", which does not exist";
+    return error ? ": " + error.message() : "";
+}
+
 int convertMany(
     const CommandLine& line, const ConversionOptions& options, const std::string& folder, int jobs)
 {
@@ -228,8 +243,7 @@ int convertMany(
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (!std::filesystem::is_directory(folder))
-        throw HostError(
-            folder + ": cannot make the output folder" + (error ? ": " + error.message() : ""));
+        throw HostError(folder + ": cannot make the output folder" + folderFailure(folder, error));
 
     const int used = std::min<int>(jobs, static_cast<int>(files.size()));
     const BatchSummary summary

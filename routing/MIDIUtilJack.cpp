@@ -129,6 +129,46 @@ struct TClientCloser {
     }
 } clientCloser;
 
+void dropJackMessage(const char*)
+{ }
+
+// libjack prints on stderr when it cannot reach a server ("jack server is not running or
+// cannot be started", "Cannot connect to server socket ..."); the callers report that in
+// their own words, or not at all when only listing. libjack's message functions belong to the
+// whole process, and a host may have set its own: ours are in place only while a client is
+// being opened, and whatever was there is put back, unless somebody changed it meanwhile.
+class TQuietJack {
+public:
+    TQuietJack()
+        : error(jack_error_callback)
+        , info(jack_info_callback)
+    {
+        jack_set_error_function(dropJackMessage);
+        jack_set_info_function(dropJackMessage);
+    }
+    ~TQuietJack()
+    {
+        if (jack_error_callback == dropJackMessage)
+            jack_set_error_function(error);
+        if (jack_info_callback == dropJackMessage)
+            jack_set_info_function(info);
+    }
+    TQuietJack(const TQuietJack&) = delete;
+    TQuietJack& operator=(const TQuietJack&) = delete;
+
+private:
+    void (*const error)(const char*);
+    void (*const info)(const char*);
+};
+
+// A client of ours on a running server; never starts one.
+jack_client_t* openClient()
+{
+    TQuietJack quiet;
+    jack_status_t status {};
+    return jack_client_open(kClientName, JackNoStartServer, &status);
+}
+
 TRoute* makeRoute(TJackClient& jack, unsigned index)
 {
     const std::string name
@@ -144,8 +184,7 @@ TRoute* makeRoute(TJackClient& jack, unsigned index)
 
 long createClient(TSystem& system)
 {
-    jack_status_t status {};
-    jack_client_t* client = jack_client_open(kClientName, JackNoStartServer, &status);
+    jack_client_t* client = openClient();
     if (!client)
         return kServerFailed;
     auto jack = std::make_unique<TJackClient>();
@@ -263,8 +302,7 @@ std::vector<std::string> getDeviceNames()
     // Before the first open (or after the server went away), ask through a short-lived
     // client: listing leaves nothing of ours behind in the JACK graph.
     dropClient(system);
-    jack_status_t status {};
-    jack_client_t* client = jack_client_open(kClientName, JackNoStartServer, &status);
+    jack_client_t* client = openClient();
     if (!client)
         return {};
     std::vector<std::string> names = destinationsOf(client);

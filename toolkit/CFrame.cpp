@@ -47,6 +47,11 @@ unsigned long CFrame::getXWindow() const
     return window ? window->getWindow() : 0;
 }
 
+std::string CFrame::getDisplayFailure() const
+{
+    return window ? window->getDisplayFailure() : std::string();
+}
+
 int CFrame::getXErrorCount() const
 {
     return window ? window->getErrorCount() : 0;

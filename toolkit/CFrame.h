@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <memory>
+#include <string>
 
 class AEffGUIEditor;
 class CFrameWindow;
@@ -36,6 +37,8 @@ public:
     AEffGUIEditor* getEditor() const { return editor; }
     // The X window id of the frame's own child window (0 without one).
     unsigned long getXWindow() const;
+    // Why the frame has no X server to show its window on ("" when it has one).
+    std::string getDisplayFailure() const;
 
     // Reads the pending events and dispatches them; then, once the frame has been drawn,
     // redraws what is dirty and shows the changed parts in the window.

@@ -231,8 +231,13 @@ CFrameWindow::CFrameWindow(unsigned long parentWindow, long w, long h)
     if (parentWindow == 0)
         return;
     display = XOpenDisplay(nullptr);
-    if (!display)
+    if (!display) {
+        const char* name = XDisplayName(nullptr);
+        displayFailure = name && *name
+            ? std::string("cannot connect to the X display \"") + name + "\""
+            : "no X display (DISPLAY is not set)";
         return;
+    }
     XSetIOErrorExitHandler(display, onConnectionLost, this);
     registerWindow(this);
 

@@ -4,6 +4,7 @@
 #include "toolkit/CRect.h"
 
 #include <deque>
+#include <string>
 
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _XDisplay Display;
@@ -28,6 +29,8 @@ public:
     unsigned long getWindow() const { return window; }
     Display* getDisplay() const { return display; }
     int getErrorCount() const { return errors; }
+    // Why there is no connection to an X server ("" when there is one, or none was tried).
+    const std::string& getDisplayFailure() const { return displayFailure; }
 
     // Copies rect (frame coordinates) of the back buffer to the window.
     void flush(cairo_surface_t* backBuffer, const CRect& rect);
@@ -62,6 +65,7 @@ private:
     long height;
     int errors = 0;
     bool dead = false;
+    std::string displayFailure;
 
     friend int frameWindowErrorHandler(Display*, void*);
     friend void frameWindowLost(Display*, void*);

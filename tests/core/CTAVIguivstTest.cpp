@@ -193,16 +193,27 @@ TEST_F(FinishedEffect, HostSeesTheWholeTableWithNamesAndDisplays)
     EXPECT_EQ(text(effGetParamDisplay, 96), "250 ms");
 }
 
-// Hosts size name and label buffers at kVstMaxParamStrLen + 1 bytes, some at just the length
-// of the text they expect. A buffer of that size must get the text and its terminator and
-// nothing past them: the exact-size heap buffer is what the address sanitizer watches, the
-// guard bytes after a larger buffer are what every build checks.
+// What the effect guarantees about parameter texts, whatever buffer the host passes: the text
+// and its terminator are written, and not one byte past them (no zero-filling to a fixed
+// length). The exact-size heap buffer below is what the address sanitizer watches; the guard
+// bytes after a larger buffer are what every build checks.
+//
+// VST 2 sizes these buffers at kVstMaxParamStrLen + 1 = 9 bytes. A new effect's displays fit
+// that, and so do names and labels of up to 8 characters ("Velocity"). Longer names and labels
+// ("Polyphony", "Equalizer channel 12", "Output to Host Enabled") are written whole, as every
+// host shows them today: they need their length + 1 bytes, at most kVstParamTextCopyLen.
+// Hosts pass that much or more (Ardour 64); a host that passed exactly 9 bytes for such a text
+// would get more than it holds.
 TEST_F(FinishedEffect, ParameterTextsWriteNothingPastTheirTerminator)
 {
     constexpr std::size_t kNominal = kVstMaxParamStrLen + 1;
     for (VstInt32 opcode : { effGetParamName, effGetParamLabel, effGetParamDisplay }) {
         for (VstInt32 index = 0; index < kNumParams; ++index) {
             const std::string expected = text(opcode, index);
+            const std::size_t limit = opcode == effGetParamDisplay
+                ? kVstMaxParamStrLen
+                : static_cast<std::size_t>(kVstParamTextCopyLen) - 1;
+            EXPECT_LE(expected.size(), limit) << opcode << " " << index << " " << expected;
             const std::size_t size = std::max(expected.size() + 1, kNominal);
             auto exact = std::make_unique<char[]>(size);
             dispatch(opcode, index, 0, exact.get());
@@ -215,7 +226,7 @@ TEST_F(FinishedEffect, ParameterTextsWriteNothingPastTheirTerminator)
                 << opcode << " " << index;
         }
     }
-    // The one name that fits the nominal size exactly.
+    // A name of exactly 8 characters fills the nominal buffer to its last byte.
     auto nominal = std::make_unique<char[]>(kNominal);
     dispatch(effGetParamName, kParamVelocity, 0, nominal.get());
     EXPECT_STREQ(nominal.get(), "Velocity");

@@ -61,4 +61,27 @@ TEST_F(VstEntry, OnlyTheEntryNamesAreExported)
     EXPECT_EQ(dlsym(library, "_ZN6MemLog3GetEv"), nullptr);
 }
 
+TEST_F(VstEntry, UnloadingLeavesThePluginMappedSoAReloadFindsItAsItWas)
+{
+    // A host that rescans: load, create and close an effect, unload, again and again. Each
+    // unload must leave the plug-in (and so its libraries) mapped, or every reload would make
+    // their static data anew.
+    dlclose(library);
+    library = nullptr;
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        void* loaded = dlopen(pluginPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(loaded, nullptr) << dlerror();
+        const auto function = reinterpret_cast<Entry>(dlsym(loaded, "VSTPluginMain"));
+        ASSERT_NE(function, nullptr);
+        FakeHost host;
+        AEffect* effect = function(FakeHost::callback);
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f), 1);
+        dlclose(loaded);
+        void* still = dlopen(pluginPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE(still, nullptr) << "unmapped by dlclose in cycle " << cycle;
+        dlclose(still);
+    }
+}
+
 } // namespace

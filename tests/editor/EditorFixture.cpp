@@ -4,6 +4,7 @@
 #include "editor/CPlugWindow.h"
 #include "editor/guiEditor.h"
 #include "toolkit/Bundle.h"
+#include "toolkit/CFrameWindow.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -138,6 +139,18 @@ void EditorFixture::idle(int count, int everyMs)
     }
 }
 
+bool EditorFixture::idleUntil(
+    const std::function<bool()>& done, std::chrono::milliseconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        idle(1, 5);
+    }
+    return true;
+}
+
 int EditorFixture::xdotool(const std::vector<std::string>& args)
 {
     std::vector<std::string> all = { "xdotool" };
@@ -158,7 +171,19 @@ int EditorFixture::xdotool(const std::vector<std::string>& args)
             return -1;
         idle(1, 5);
     }
-    idle(20, 10);
+    // xdotool closes its connection with a round trip, so the server has made every event
+    // of ours by now. A round trip on the editor's own connection brings them all into its
+    // queue; idle time then takes them, as far as the editor stays open.
+    const auto editorDisplay = [this]() -> Display* {
+        CFrameWindow* side = window() ? window()->getWindow() : nullptr;
+        return side && side->isOpen() ? side->getDisplay() : nullptr;
+    };
+    if (Display* shown = editorDisplay())
+        XSync(shown, False);
+    EXPECT_TRUE(idleUntil([&] {
+        Display* shown = editorDisplay();
+        return !shown || XEventsQueued(shown, QueuedAlready) == 0;
+    })) << "the editor did not take the events of xdotool";
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,8 +40,13 @@ protected:
     void closeEditor();
     // effEditIdle `count` times, `everyMs` apart.
     void idle(int count = 1, int everyMs = 10);
+    // Gives the editor idle time until `done` holds or the deadline passes (generous: a
+    // loaded machine is slow, not broken). Answers whether `done` holds.
+    bool idleUntil(const std::function<bool()>& done,
+        std::chrono::milliseconds deadline = std::chrono::seconds(30));
     // Runs xdotool with args while giving the editor idle time, as a host does while the
-    // user works; then some more idle time for the last events. Answers xdotool's status.
+    // user works; returns once the editor has taken every event xdotool made (or has been
+    // closed by them). Answers xdotool's status.
     int xdotool(const std::vector<std::string>& args);
     void click(long x, long y);
     // Presses at `from`, moves through `path` and releases at the last point.

@@ -3,8 +3,13 @@
 #include "core/CTAVIguivstEx.h"
 #include "editor/CPlugWindow.h"
 #include "editor/guiEditor.h"
+#include "platform/MemLog.h"
+#include "platform/ShowMessage.h"
 
 #include <X11/Xlib.h>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace tavi::test {
 namespace {
@@ -60,6 +65,42 @@ namespace {
         EXPECT_EQ(window()->getCurrentPage(), 1);
         closeEditor();
         // The host's own window still works afterwards.
+        ASSERT_EQ(openEditor(), 1);
+        EXPECT_TRUE(window()->isOpen());
+    }
+
+    TEST_F(EditorOpcodesTest, WithoutAnXServerTheEditorAnswersZeroAndSaysWhy)
+    {
+        const std::string served = std::getenv("DISPLAY");
+        std::vector<std::string> said;
+        const MessageHandler previous = setMessageHandler(
+            [&](const std::string& message, const std::string& title) {
+                said.push_back(title + ": " + message);
+            });
+        const struct {
+            const char* display; // null: not set
+            const char* reason;
+        } cases[] = {
+            { nullptr, "no X display (DISPLAY is not set)" },
+            { ":65000", "cannot connect to the X display \":65000\"" },
+        };
+        for (const auto& c : cases) {
+            if (c.display)
+                ::setenv("DISPLAY", c.display, 1);
+            else
+                ::unsetenv("DISPLAY");
+            said.clear();
+            const std::string line = std::string("Editor not opened: ") + c.reason;
+            EXPECT_EQ(dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(hostWindow())), 0)
+                << c.reason;
+            EXPECT_EQ(window(), nullptr);
+            EXPECT_FALSE(editor()->isEditorOpen());
+            EXPECT_EQ(said, std::vector<std::string> { line });
+            EXPECT_NE(MemLog::Get().text().find(line), std::string::npos);
+            dispatch(effEditIdle); // a host that idles anyway
+        }
+        ::setenv("DISPLAY", served.c_str(), 1);
+        setMessageHandler(previous);
         ASSERT_EQ(openEditor(), 1);
         EXPECT_TRUE(window()->isOpen());
     }

@@ -135,4 +135,22 @@ TEST(ConvertBatch, CommandLinesThatWouldLoseAFileAreRefused)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "MThd");
 }
 
+TEST(ConvertBatch, AnOutputFolderBehindADanglingLinkIsNamedAsSuch)
+{
+    ScratchFolder folder;
+    const std::string input = writeInput(folder, "song.wav", 0.5);
+    fs::create_directory_symlink(folder / "nowhere", folder / "link");
+    // The link as the folder itself, and as a folder on the way to it.
+    for (const std::string output : { "link/", "link/deeper/" }) {
+        const ProgramRun run = runTavi({ "convert", input, "-o", (folder / output).string() });
+        EXPECT_EQ(run.exitStatus, 1) << output << "\n" << run.err;
+        EXPECT_NE(run.err.find((folder / "link").string() + " is a symbolic link to "
+                      + (folder / "nowhere").string() + ", which does not exist"),
+            std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find("File exists"), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(folder / "nowhere"));
+}
+
 } // namespace
