@@ -80,7 +80,10 @@ void TNoteRecorder::applyVelocities() noexcept
 {
     // The detector's velocity of a starting note, scaled by the recorder's MIDI volume.
     for (int i = 0; i < noteCount; ++i) {
-        if (!noteState[i] || prevState[i] || noteVelocity[i] == 0 || midiMsgItems[i].noteOn == 0)
+        if (!noteState[i] || prevState[i])
+            continue;
+        velocityGiven[i] = noteVelocity[i] != 0 && midiMsgItems[i].noteOn != 0;
+        if (!velocityGiven[i])
             continue;
         const int scaled = (noteVelocity[i] * (midiVolume & 0x7F) + 63) / 127;
         const auto velocity = static_cast<unsigned long>(scaled < 1 ? 1 : scaled);

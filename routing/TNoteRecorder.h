@@ -129,6 +129,9 @@ public:
     bool autoStartFired = false;
     const float* noteLevel = nullptr; // detector's NoteIntensities; not owned
     const unsigned char* noteVelocity = nullptr; // detector's NoteVelocities; may be null
+    // Whether the detector gave the velocity of each note's latest start (copied inside the
+    // lock: listeners that open on another thread read this, never the detector's array).
+    bool velocityGiven[kMaxNotes] = {};
     int frameLength = 0;
     int sampleRate = 0;
 

@@ -100,7 +100,7 @@ void TRTRecording::startWord(int note) noexcept
 {
     NoteRec& rec = noteRecs[note];
     rec.noteOn = recorder->midiMsgItems[note].noteOn;
-    rec.velocityGiven = recorder->noteVelocity && recorder->noteVelocity[note] != 0;
+    rec.velocityGiven = recorder->velocityGiven[note];
 }
 
 void TRTRecording::appendNote(int note, std::int64_t start, std::int64_t end) noexcept
