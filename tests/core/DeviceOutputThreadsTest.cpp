@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <atomic>
 #include <cmath>
 #include <set>
@@ -130,6 +132,9 @@ TEST_F(DeviceOutput, AMelodyPlaysOnTheChosenDeviceAndChannel)
     }
     EXPECT_EQ(allocations, 0u);
     EXPECT_GT(hostEvents.load(), 0) << "the host heard no note either";
+    // The device takes the notes on JACK's own thread: on a busy machine they arrive later
+    // than the streaming ends. The program change, three note-ons and two note-offs first.
+    receiver->waitForEvents(6, std::chrono::seconds(60));
     setParameter(CTAVIguivst::kParamMidiOut, 0.0f); // ends the last note
     EXPECT_EQ(getParameter(CTAVIguivst::kParamMidiOut), 0.0f);
     EXPECT_EQ(receiver->connectionCount(0), 0);
