@@ -117,7 +117,7 @@ void writePlugin(std::ostream& out)
         << "    rdfs:comment \"The Standard MIDI File the recording is written to\" ;\n"
         << "    rdfs:range atom:Path .\n\n"
         << "<" << kPluginUri << ">\n"
-        << "    a lv2:Plugin , lv2:AnalyserPlugin ;\n"
+        << "    a lv2:Plugin , lv2:AnalyserPlugin , doap:Project ;\n"
         << "    doap:name " << quoted(kPluginName) << " ;\n"
         << "    doap:maintainer [ foaf:name \"KELMORAN\" ] ;\n"
         << "    rdfs:comment \"Listens to mono audio and sends the notes it hears as MIDI to the "
