@@ -1,8 +1,17 @@
-# Sourced by the Ardour test scripts: a private Ardour configuration in $work, and the plug-in
-# indexed by Ardour's own scanner. Needs $plugin (absolute) and $work (new folder).
+# Sourced by the Ardour test scripts: skips when a tool is missing, makes $work anew with a
+# private Ardour configuration holding our Lua scripts, and indexes the plug-in with Ardour's
+# own scanner on request. Needs $here, $plugin (absolute) and $work; $needed may name tools
+# the script needs beside ardour7-lua.
 
 scanner=/usr/lib/ardour7/ardour-vst-scanner
+for tool in ardour7-lua timeout "${needed[@]}"; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
 [ -x "$scanner" ] || { echo "SKIP: $scanner is not installed"; exit 77; }
+[ -e "$plugin" ] || { echo "FAIL: no plug-in at $plugin"; exit 2; }
+
+rm -rf "$work"
+mkdir -p "$work" && work=$(readlink -f "$work")
 
 export PYTHONDONTWRITEBYTECODE=1 # no compiled Python beside the test scripts
 
@@ -10,6 +19,7 @@ export PYTHONDONTWRITEBYTECODE=1 # no compiled Python beside the test scripts
 export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
 export LXVST_PATH=$(dirname "$plugin")
 mkdir -p "$XDG_CONFIG_HOME/ardour7/scripts" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+cp "$here"/ardour/tavi_feed.lua "$here"/ardour/tavi_listen.lua "$XDG_CONFIG_HOME/ardour7/scripts/"
 
 # Ardour reads plug-ins only from the index its scanner writes, and only an index newer than
 # the plug-in (in whole seconds).

@@ -18,13 +18,7 @@ plugin=$(readlink -f "$1")
 work=$2
 timeout_s=${TAVI_GUI_TIMEOUT:-60}
 
-for tool in ardour ardour7-lua Xvfb xdotool xwininfo timeout; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-[ -f "$plugin" ] || { echo "FAIL: no plug-in at $1"; exit 2; }
-
-rm -rf "$work"
-mkdir -p "$work" && work=$(readlink -f "$work")
+needed=(ardour Xvfb xdotool xwininfo)
 source "$here/ardour_env.sh"
 index_plugin
 

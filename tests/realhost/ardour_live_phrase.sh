@@ -17,15 +17,8 @@ plugin=$(readlink -f "$1")
 work=$2 rate=$3 block=$4 look_ahead_ms=$5 min_f1=$6
 python=/usr/bin/python3
 
-for tool in ardour7-lua sox timeout; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-[ -e "$plugin" ] || { echo "FAIL: no plug-in at $1"; exit 2; }
-
-rm -rf "$work"
-mkdir -p "$work" && work=$(readlink -f "$work")
+needed=(sox)
 source "$here/ardour_env.sh"
-cp "$here"/ardour/tavi_feed.lua "$here"/ardour/tavi_listen.lua "$XDG_CONFIG_HOME/ardour7/scripts/"
 index_plugin
 
 # The look-ahead counts in whole 10 ms frames of rate / 100 samples; VST 2 host values are

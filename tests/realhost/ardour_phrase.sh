@@ -26,17 +26,9 @@ backend=${5:-dummy}
 format=${6:-vst}
 python=/usr/bin/python3
 
-needed=(ardour7-lua timeout)
+needed=()
 [ "$backend" = jack ] && needed+=(jackd jack_midi_dump jack_lsp)
-for tool in "${needed[@]}"; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-[ -e "$plugin" ] || { echo "FAIL: no plug-in at $1"; exit 2; }
-
-rm -rf "$work"
-mkdir -p "$work" && work=$(readlink -f "$work")
 source "$here/ardour_env.sh"
-cp "$here"/ardour/tavi_feed.lua "$here"/ardour/tavi_listen.lua "$XDG_CONFIG_HOME/ardour7/scripts/"
 
 server_pid="" dump_pid=""
 cleanup() {
