@@ -36,6 +36,12 @@ AudioEffect* AudioEffect::fromRecord(AEffect* effect)
     return effect ? static_cast<AudioEffect*>(effect->object) : nullptr;
 }
 
+AudioEffect* AudioEffect::reachable(AEffect* record)
+{
+    AudioEffect* effect = fromRecord(record);
+    return effect && effect->isHandedOut() ? effect : nullptr;
+}
+
 void AudioEffect::setEditor(AEffEditor* newEditor)
 {
     editor = newEditor;
@@ -192,12 +198,14 @@ void AudioEffect::masterIdle()
 
 // The entries below are where the host calls in: no exception may cross them into the host,
 // which is C code or at least not ours. An operation that fails that way answers 0 and
-// changes nothing further.
+// changes nothing further. Before the record is handed out, the effect may still be under
+// construction: every entry then answers 0 and does nothing (a host may call back into the
+// record it was passed in a callback, from inside that callback).
 
 VstIntPtr AudioEffect::dispatchEffectClass(
     AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
-    AudioEffect* effect = fromRecord(e);
+    AudioEffect* effect = reachable(e);
     if (!effect)
         return 0;
     if (opcode == effClose) {
@@ -219,7 +227,7 @@ VstIntPtr AudioEffect::dispatchEffectClass(
 
 void AudioEffect::processClass(AEffect* e, float** inputs, float** outputs, VstInt32 frames)
 {
-    AudioEffect* effect = fromRecord(e);
+    AudioEffect* effect = reachable(e);
     if (!effect)
         return;
     try {
@@ -230,7 +238,7 @@ void AudioEffect::processClass(AEffect* e, float** inputs, float** outputs, VstI
 void AudioEffect::processClassReplacing(AEffect* e, float** inputs, float** outputs,
     VstInt32 frames)
 {
-    AudioEffect* effect = fromRecord(e);
+    AudioEffect* effect = reachable(e);
     if (!effect)
         return;
     try {
@@ -240,7 +248,7 @@ void AudioEffect::processClassReplacing(AEffect* e, float** inputs, float** outp
 
 void AudioEffect::setParameterClass(AEffect* e, VstInt32 index, float value)
 {
-    AudioEffect* effect = fromRecord(e);
+    AudioEffect* effect = reachable(e);
     if (!effect)
         return;
     try {
@@ -250,7 +258,7 @@ void AudioEffect::setParameterClass(AEffect* e, VstInt32 index, float value)
 
 float AudioEffect::getParameterClass(AEffect* e, VstInt32 index)
 {
-    AudioEffect* effect = fromRecord(e);
+    AudioEffect* effect = reachable(e);
     if (!effect)
         return 0.0f;
     try {

@@ -21,8 +21,17 @@ public:
     AudioEffect(const AudioEffect&) = delete;
     AudioEffect& operator=(const AudioEffect&) = delete;
 
-    // The record handed to the host.
-    AEffect* getAeffect() { return &cEffect; }
+    // Hands the record out to the host: call it once the effect is completely built (the
+    // entry function does, after construction). The record's entries reach the effect only
+    // from then on: a host that got the record earlier, in a callback during construction, and
+    // calls back with it is answered 0 and changes nothing. Constructors do not call the host.
+    AEffect* getAeffect()
+    {
+        handedOut.store(true, std::memory_order_release);
+        return &cEffect;
+    }
+    // Whether the record was handed out (and the effect complete). Any thread.
+    bool isHandedOut() const { return handedOut.load(std::memory_order_acquire); }
     // The effect behind a record made by this class (null for null).
     static AudioEffect* fromRecord(AEffect* effect);
 
@@ -72,6 +81,11 @@ public:
     void canMono(bool state = true) { setFlag(effFlagsCanMono, state); }
     void canProcessReplacing(bool state = true) { setFlag(effFlagsCanReplacing, state); }
     void hasEditor(bool state = true) { setFlag(effFlagsHasEditor, state); }
+    // The effect keeps its state in a chunk (effGetChunk, effSetChunk), which hosts then save
+    // and restore instead of the parameters' values.
+    void programsAreChunks(bool state = true) { setFlag(effFlagsProgramChunks, state); }
+    // The effect's version, which hosts store with presets and may show.
+    void setVersion(VstInt32 version) { cEffect.version = version; }
     // The latency the record reports; answers the one it replaces. Hosts read the record on
     // their own threads (Ardour after every process call), so it is written atomically. Any
     // thread.
@@ -120,6 +134,10 @@ protected:
     std::atomic<bool> mainsOn { false };
 
 private:
+    // The effect behind a record that was handed out; null before (see getAeffect) and for
+    // null.
+    static AudioEffect* reachable(AEffect* effect);
+    std::atomic<bool> handedOut { false };
     static VstIntPtr dispatchEffectClass(AEffect* e, VstInt32 opcode, VstInt32 index,
         VstIntPtr value, void* ptr, float opt);
     static void processClass(AEffect* e, float** inputs, float** outputs, VstInt32 frames);

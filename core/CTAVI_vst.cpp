@@ -6,6 +6,8 @@
 #include "platform/DebugOut.h"
 #include "platform/MemLog.h"
 
+#include "TaviVersion.h"
+
 #include <cmath>
 #include <cstring>
 #include <iomanip>
@@ -14,24 +16,26 @@
 
 CTAVI_vst::CTAVI_vst(audioMasterCallback callback, VstInt32 params)
     : AudioEffectX(callback, 1, params)
-    // The base is complete here, so the host can be asked its rate (44100 when it gives none).
+    // Built for 44100 Hz: the host gives its rate before it switches processing on
+    // (effSetSampleRate), or is asked for it then.
     , effect(*this, blockSize)
 {
+    // Nothing here calls the host: a host may answer any callback by calling back into the
+    // record it is passed (Qtractor's scanner answers audioMasterGetSampleRate with
+    // effSetSampleRate), and the effect is not built yet. What the host has to say comes
+    // with its calls once it holds the record.
     setNumInputs(1);
     setNumOutputs(1);
     setUniqueID(kUniqueID);
+    setVersion(kTaviVstVersion);
     canMono();
     canProcessReplacing();
 
     vstStringCopy(programName, "Default", sizeof(programName));
 
-    // The host's version is asked as hosts expect a plug-in to; the answer changes nothing.
-    getMasterVersion();
-    canHostDo("receiveVstMidiEvent");
-
-    setParameter(kParamVelocity, kDefaultVelocity);
-    setParameter(kParamSensitivity, kDefaultSensitivity);
-    setParameter(kParamPolyphony, kDefaultPolyphony);
+    effect.setStartValue(kParamVelocity, kDefaultVelocity);
+    effect.setStartValue(kParamSensitivity, kDefaultSensitivity);
+    effect.setStartValue(kParamPolyphony, kDefaultPolyphony);
     // The latency the start values ask for; the host reads it once the record is handed over.
     setInitialDelay(latency());
     DebugOut::Get() << "CTAVI_vst constructed\n";
@@ -333,6 +337,11 @@ bool CTAVI_vst::string2parameter(VstInt32 index, char* text)
         break;
     }
     return false;
+}
+
+VstInt32 CTAVI_vst::getVendorVersion()
+{
+    return kTaviVstVersion;
 }
 
 bool CTAVI_vst::getEffectName(char* name)

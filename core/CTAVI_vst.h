@@ -21,8 +21,9 @@ class TVSTMIDIOut;
 // of processed and silent samples, the sample rate and the level bytes.
 //
 // The host's sample rate (effSetSampleRate, effSetBlockSizeAndSampleRate; asked from the host
-// when it never gives one) takes effect while processing is off: at once when the host sets it
-// with processing off, else at the next resume.
+// at resume when it never gave one, 44100 until then and when it knows none) takes effect while
+// processing is off: at once when the host sets it with processing off, else at the next resume.
+// The constructor asks the host nothing.
 //
 // The record's initialDelay is the effect's latency (the clean-up's look-ahead); the audio
 // passes through delayed by it. Every audio entry brings the record up to date (Ardour reads it
@@ -75,7 +76,8 @@ public:
     bool getEffectName(char* name) override;
     bool getVendorString(char* text) override;
     bool getProductString(char* text) override;
-    VstInt32 getVendorVersion() override { return 8; }
+    // The project's version as one number (TaviVersion.h), as AEffect::version is.
+    VstInt32 getVendorVersion() override;
     VstInt32 canDo(char* text) override;
     // The base's opcodes; an editor idle also reports a latency change not yet reported.
     VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
@@ -157,13 +159,15 @@ protected:
     // Audio thread: hands converted samples to the detector (2 bytes per sample).
     virtual void deliverToDetector(std::int16_t* samples, long n) noexcept;
 
-    // ITaviEffectHost: the host's rate, its real-time thread, the display refresh.
+    // ITaviEffectHost: the host's rate (asked only once the host holds the record; none at
+    // construction), its real-time thread, the display refresh.
     float askSampleRate() override { return updateSampleRate(); }
+    float startSampleRate() override { return 0.0f; }
     bool isRealtimeThread() override;
     void baseParameterChanged() override { updateDisplay(); }
     void handToDetector(TaviEffect& core, std::int16_t* samples, long n) noexcept override;
 
-    // The effect itself. Built after the record, so it can ask the host its rate.
+    // The effect itself, built after the record.
     TaviEffect effect;
     char programName[32] = {};
     std::atomic<bool> hostAskedMidi { false };

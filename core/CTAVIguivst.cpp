@@ -2,6 +2,8 @@
 
 #include "core/AEffEditor.h"
 #include "core/ParameterText.h"
+#include "core/StateChunk.h"
+#include "platform/MemLog.h"
 #include "routing/MIDIUtil.h"
 
 #include <cstdio>
@@ -26,6 +28,8 @@ bool folderExists(const char* fileName)
 CTAVIguivst::CTAVIguivst(audioMasterCallback audioMaster)
     : CTAVI_vst(audioMaster, kNumParams)
 {
+    // Hosts save the chunk (with the recording's file name) instead of the parameters.
+    programsAreChunks();
     createTAVIGUIEditor(this);
     effect.addOutputs();
     // With its outputs the effect has its clean-up, and the latency of its start values.
@@ -128,7 +132,11 @@ VstIntPtr CTAVIguivst::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr
         const char* name = static_cast<const char*>(ptr);
         // A name whose folder does not exist could never be written: the host learns it now,
         // not when the take is lost.
-        return name && folderExists(name) && setOutputFileName(name) ? 1 : 0;
+        if (!name || !folderExists(name) || !setOutputFileName(name))
+            return 0;
+        // An open editor shows the new name.
+        sendParameterToEditor(kParamFileNameChosen, 0.0f);
+        return 1;
     }
     if (index == kVendorMidiQueue && ptr) {
         auto* answer = static_cast<VstIntPtr*>(ptr);
@@ -149,4 +157,36 @@ VstIntPtr CTAVIguivst::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr
         return 1;
     }
     return CTAVI_vst::vendorSpecific(index, value, ptr, opt);
+}
+
+// ---- the state chunk ----------------------------------------------------------------------
+
+VstInt32 CTAVIguivst::getChunk(void** data, bool)
+{
+    StateChunk state;
+    for (int index = 0; index < kNumParams; ++index)
+        state.values[static_cast<std::size_t>(index)] = effect.getParameter(index);
+    state.fileName = copyOutputFileName();
+    chunk = writeStateChunk(state);
+    *data = chunk.data();
+    return static_cast<VstInt32>(chunk.size());
+}
+
+VstInt32 CTAVIguivst::setChunk(void* data, VstInt32 byteSize, bool)
+{
+    std::string why;
+    const std::optional<StateChunk> state = byteSize < 0
+        ? std::nullopt
+        : readStateChunk(data, static_cast<std::size_t>(byteSize), &why);
+    if (!state) {
+        MemLog::Get().line() << "setChunk: refused a chunk of " << byteSize << " bytes: "
+                             << (byteSize < 0 ? "a negative size" : why);
+        return 0;
+    }
+    // The name first, so that a recording the file output switches on goes to it. A name the
+    // effect cannot take (it took it when it saved it) leaves the one in force.
+    setOutputFileName(state->fileName.c_str());
+    for (int index = 0; index < kNumParams; ++index)
+        setParameter(index, state->values[static_cast<std::size_t>(index)]);
+    return 1;
 }

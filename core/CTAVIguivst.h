@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include <string>
+#include <vector>
 
 class AEffEditor;
 class CTAVIguivst;
@@ -21,7 +22,9 @@ AEffEditor* createTAVIGUIEditor(CTAVIguivst* effect);
 
 // The finished effect as a VST 2 plug-in: the parameters of the table (93, a file name chosen in
 // the editor, is inert for hosts) with the names, labels and displays of the parameter table, the echo guard
-// between the editor and host automation, and the vendor-specific requests. The outputs and
+// between the editor and host automation, the vendor-specific requests, and the state chunk that
+// hosts save with a session (every parameter and the recording's file name; a session saved
+// before the chunk existed holds the parameters, which the host restores one by one). The outputs and
 // when they close and the file is written (host suspend, 3 whole seconds of silence, the file
 // output switched off, destruction) are the effect's own (TaviEffect, completed here with its
 // outputs); the methods below keep their names and forward to it.
@@ -60,6 +63,15 @@ public:
     void getParameterDisplay(VstInt32 index, char* text) override;
     bool canParameterBeAutomated(VstInt32 index) override;
     VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
+    // The state chunk (core/StateChunk.h): every parameter and the recording's file name, for
+    // the host to save with the session; the same for a preset and a bank. The bytes stay
+    // valid until the next getChunk or the effect's end. Host's thread.
+    VstInt32 getChunk(void** data, bool isPreset) override;
+    // Restores a chunk of getChunk's: the file name, then every parameter as the host's
+    // setParameter would set it. A chunk that is not one (another magic or version, cut short,
+    // lengths that do not add up, a value that is not a number) is refused whole: answers 0
+    // and changes nothing. Answers 1 when applied. Host's thread.
+    VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
 
     // Applies a value and nothing more.
     void inner_chgParameter(VstInt32 index, float value)
@@ -118,4 +130,6 @@ private:
     void followParameter(VstInt32 index);
 
     std::atomic<std::int32_t> echoGuard { 0 };
+    // The last chunk handed to the host.
+    std::vector<unsigned char> chunk;
 };

@@ -73,7 +73,7 @@ int TaviEffect::detectorRateFor(float hostRate)
 
 TaviEffect::TaviEffect(ITaviEffectHost& effectHost, long blockSize)
     : host(effectHost)
-    , detector(detectorRateFor(effectHost.askSampleRate()), kA440Index, kNotesCount)
+    , detector(detectorRateFor(effectHost.startSampleRate()), kA440Index, kNotesCount)
     , levelIntensities(static_cast<std::size_t>(kNotesCount), 0.0f)
     , levelStates(new bool[kNotesCount]())
 {
@@ -451,8 +451,16 @@ void TaviEffect::adoptSampleRate()
     // for the audio thread to leave it. The next resume adopts the rate then.
     if (isInsideAudioEntry())
         return;
-    const float given = givenRate.load(std::memory_order_relaxed);
-    const int rate = detectorRateFor(given > 0.0f ? given : host.askSampleRate());
+    float given = givenRate.load(std::memory_order_relaxed);
+    if (!(given > 0.0f)) {
+        // A host may answer the question by giving the rate (Qtractor's scanner calls
+        // effSetSampleRate from inside it): a rate given meanwhile wins over the answer.
+        const float answer = host.askSampleRate();
+        given = givenRate.load(std::memory_order_relaxed);
+        if (!(given > 0.0f))
+            given = answer;
+    }
+    const int rate = detectorRateFor(given);
     if (rate == detector.SampleRate)
         return;
     // A host that resumes without suspending first: what a suspend does comes first.

@@ -33,6 +33,11 @@ public:
     // The host's sample rate when the format has not been given one; 0 or less when the host
     // knows none. Host's thread, never the audio thread.
     virtual float askSampleRate() = 0;
+    // The rate to build the detector for at construction, known without asking the host
+    // anything (a host may call back into a plug-in from any callback, and the effect is not
+    // built yet); 0 or less: none, the fallback rate until the host gives one. The constructing
+    // thread.
+    virtual float startSampleRate() { return askSampleRate(); }
 
     // Whether the calling thread may be the host's real-time thread although it is outside
     // an audio block (hosts that set parameters there between blocks say so). Any thread.
@@ -113,7 +118,7 @@ public:
     static constexpr const char* kDeviceErrorTitle
         = "Error opening MIDI device. It might be already open by the host.";
 
-    // Builds the core for the host's sample rate (asked through `host`; 44100 when it gives
+    // Builds the core for the format's start rate (host.startSampleRate(); 44100 when it knows
     // none), with a sample buffer for blocks of `blockSize`. The host output is attached; the
     // base parameters hold 0 until the format sets their start values. `host` must outlive the
     // effect. Not on the audio thread.
@@ -133,6 +138,9 @@ public:
     // ---- parameters (host's or editor's thread; the audio thread too: the switches then go
     // to the worker) --------------------------------------------------------------------------
 
+    // A base parameter's (0..2) start value, applied as inner_chgParameter does but without a
+    // word to the host (constructors). Other indices change nothing.
+    void setStartValue(int index, float value) { applyBaseParameter(index, value); }
     // Applies a host value and nothing more (inner_chgParameter). Base parameters are held to
     // 0..1 and NaN is refused; indices from 3 on act only once the outputs exist.
     void inner_chgParameter(int index, float value);
@@ -193,8 +201,9 @@ public:
     // The rate the host gave (0 or less: none given).
     void setGivenSampleRate(float rate);
     // Builds the detector for the host's rate if that changed: the rate given, or the host's
-    // answer when it never gave one. Suspends first if processing runs. While processing is
-    // off (or at resume); inside a block it does nothing (the next resume adopts the rate).
+    // answer when it never gave one (a rate the host gives while answering wins). Suspends
+    // first if processing runs. While processing is off (or at resume); inside a block it does
+    // nothing (the next resume adopts the rate).
     void adoptSampleRate();
     // Grows the sample buffer to hold n samples. Only while the host does not process.
     void reserveSampleBuffer(long n);

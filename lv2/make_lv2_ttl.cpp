@@ -7,6 +7,8 @@
 #include "core/TaviEffect.h"
 #include "lv2/Lv2Names.h"
 
+#include "TaviVersion.h"
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -41,6 +43,9 @@ std::string quoted(const char* text)
     }
     return s + "\"";
 }
+
+// The plug-in's licence, for hosts and catalogues that show it.
+const char* const kLicenseUri = "http://opensource.org/licenses/isc";
 
 const char* const kPrefixes = R"(@prefix atom: <http://lv2plug.in/ns/ext/atom#> .
 @prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .
@@ -120,10 +125,11 @@ void writePlugin(std::ostream& out)
         << "    a lv2:Plugin , lv2:AnalyserPlugin , doap:Project ;\n"
         << "    doap:name " << quoted(kPluginName) << " ;\n"
         << "    doap:maintainer [ foaf:name \"KELMORAN\" ] ;\n"
+        << "    doap:license <" << kLicenseUri << "> ;\n"
         << "    rdfs:comment \"Listens to mono audio and sends the notes it hears as MIDI to the "
            "host, a JACK MIDI port and a Standard MIDI File\" ;\n"
-        << "    lv2:minorVersion 8 ;\n"
-        << "    lv2:microVersion 0 ;\n"
+        << "    lv2:minorVersion " << kTaviLv2MinorVersion << " ;\n"
+        << "    lv2:microVersion " << kTaviLv2MicroVersion << " ;\n"
         << "    lv2:requiredFeature urid:map ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable , opts:options , "
            "bufsz:boundedBlockLength ;\n"

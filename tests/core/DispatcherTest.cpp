@@ -4,6 +4,8 @@
 #include "core/CTAVI_vst.h"
 #include "tests/core/FakeHostFixture.h"
 
+#include "TaviVersion.h"
+
 #include <gtest/gtest.h>
 
 #include <new>
@@ -25,7 +27,7 @@ TEST(Dispatcher, RecordDescribesTheEffect)
     EXPECT_EQ(effect->numOutputs, 1);
     EXPECT_EQ(effect->flags, effFlagsCanMono | effFlagsCanReplacing);
     EXPECT_EQ(effect->uniqueID, vstFourCC('T', 'A', 'V', '1'));
-    EXPECT_EQ(effect->version, 1);
+    EXPECT_EQ(effect->version, kTaviVstVersion);
     EXPECT_EQ(effect->ioRatio, 1.0f);
     EXPECT_EQ(effect->initialDelay, 0);
     EXPECT_EQ(effect->resvd1, 0);
@@ -69,7 +71,7 @@ TEST(Dispatcher, AnswersEveryOpcodeAsTheTableSays)
         { effConnectOutput, 1, 1 },
         { effGetPlugCategory, 0, 3 },
         { effSetBlockSizeAndSampleRate, 512, 1 },
-        { effGetVendorVersion, 0, 8 },
+        { effGetVendorVersion, 0, kTaviVstVersion },
         { effKeysRequired, 0, 1 },
         { effGetVstVersion, 0, 2300 },
         { effEditKeyDown, 0, 0 },
@@ -182,13 +184,27 @@ TEST(Dispatcher, SampleRateOpcodeWinsOverTheHostsAnswer)
     host.sampleRate = 96000;
     RecordUnderTest effect;
     auto* object = static_cast<CTAVI_vst*>(effect->object);
-    EXPECT_EQ(object->getSampleRate(), 96000.0f);
-    EXPECT_EQ(object->getDetector().SampleRate, 96000);
+    // Not asked while being built: 44100 until the host gives a rate or is asked at resume.
+    EXPECT_EQ(host.count(audioMasterGetSampleRate), 0);
+    EXPECT_EQ(object->getDetector().SampleRate, 44100);
     effect.dispatch(effSetSampleRate, 0, 0, nullptr, 22050.0f);
     EXPECT_EQ(object->getSampleRate(), 22050.0f);
     EXPECT_EQ(object->getDetector().SampleRate, 22050);
     effect.dispatch(effMainsChanged, 0, 1);
     EXPECT_EQ(object->getDetector().SampleRate, 22050);
+    EXPECT_EQ(host.count(audioMasterGetSampleRate), 0);
+}
+
+TEST(Dispatcher, AHostThatGivesNoRateIsAskedAtResume)
+{
+    FakeHost host;
+    host.sampleRate = 96000;
+    RecordUnderTest effect;
+    auto* object = static_cast<CTAVI_vst*>(effect->object);
+    effect.dispatch(effMainsChanged, 0, 1);
+    EXPECT_EQ(host.count(audioMasterGetSampleRate), 1);
+    EXPECT_EQ(object->getSampleRate(), 96000.0f);
+    EXPECT_EQ(object->getDetector().SampleRate, 96000);
 }
 
 TEST(Dispatcher, HostRateOfZeroOrBelowLeavesTheRateInForce)

@@ -26,9 +26,10 @@ class VstLatency : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host.sampleRate = 48000; // frames of 480 samples
         effect = new CTAVIguivstEx(FakeHost::callback);
         record = effect->getAeffect();
+        // The host gives its rate before processing, as hosts do: frames of 480 samples.
+        dispatch(effSetSampleRate, 0, nullptr, 48000.0f);
         host.clear();
     }
     void TearDown() override { record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f); }

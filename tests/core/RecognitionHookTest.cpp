@@ -121,6 +121,8 @@ TEST(RecognitionHook, DetectorIsBuiltForTheHostRateOr44100)
         FakeHost host;
         host.sampleRate = row.hostRate;
         Driven driven(host);
+        // Switched on without a rate given: the host is asked.
+        driven.record->dispatcher(driven.record, effMainsChanged, 0, 1, nullptr, 0.0f);
         const TRealTimeTS107& detector = driven.effect->getDetector();
         EXPECT_EQ(detector.SampleRate, row.detectorRate) << row.hostRate;
         EXPECT_EQ(detector.NotesCount, 84);

@@ -12,6 +12,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace tavi::test {
 namespace {
@@ -70,6 +71,29 @@ namespace {
         const std::string shown = page->getFileNameLabel()->getLabel();
         EXPECT_LE(shown.size(), 36u);
         EXPECT_EQ(shown.substr(shown.size() - 8), name.substr(name.size() - 8));
+    }
+
+    TEST_F(COptionsFrameTest, AFileNameFromTheHostShowsOnThePage)
+    {
+        // Handed over by the vendor request, then restored from a session's chunk.
+        std::string handed = "/tmp/handed-over-take.mid";
+        ASSERT_EQ(dispatch(effVendorSpecific, CTAVIguivst::kVendorSetOutputFile, 0, handed.data()),
+            1);
+        EXPECT_TRUE(idleUntil([&] {
+            return std::string(page->getFileNameLabel()->getLabel()).ends_with("over-take.mid");
+        }));
+        ASSERT_TRUE(effect().setOutputFileName("/tmp/restored-take.mid"));
+        void* data = nullptr;
+        const VstIntPtr size = dispatch(effGetChunk, 0, 0, &data);
+        ASSERT_GT(size, 0);
+        const std::vector<unsigned char> chunk(
+            static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+        ASSERT_TRUE(effect().setOutputFileName(handed.c_str()));
+        std::vector<unsigned char> restored = chunk;
+        ASSERT_EQ(dispatch(effSetChunk, 0, size, restored.data()), 1);
+        EXPECT_TRUE(idleUntil([&] {
+            return std::string(page->getFileNameLabel()->getLabel()).ends_with("restored-take.mid");
+        }));
     }
 
     TEST_F(COptionsFrameTest, ClickingTheSwitchesSwitchTheOutputs)

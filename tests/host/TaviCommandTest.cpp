@@ -3,6 +3,8 @@
 #include "host/AudioFile.h"
 #include "tests/host/HostTestFixture.h"
 
+#include "TaviVersion.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,10 +32,14 @@ TEST(TaviCommand, InfoDescribesOurPlugin)
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     for (const char* expected :
         { "Name:         TAVI Audio To MIDI VST", "Vendor:       KELMORAN",
-            "Product:      TAVI Audio To MIDI VST", "Version:      8", "Category:     3 (analysis)",
+            "Product:      TAVI Audio To MIDI VST", "Category:     3 (analysis)",
             "Unique ID:    TAV1", "Inputs:       1", "Outputs:      1",
-            "Flags:        0x19 (editor, can-mono, can-replacing)", "Parameters:   97", "Latency:      11025 samples" })
+            "Flags:        0x39 (editor, can-mono, can-replacing, program-chunks)", "Parameters:   97", "Latency:      11025 samples" })
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+    // The project's version as one number.
+    EXPECT_NE(run.out.find("Version:      " + std::to_string(kTaviVstVersion) + "\n"),
+        std::string::npos)
+        << run.out;
     for (const char* row : { "Polyphony", "high", "Sensitivity", "-35 dB", "Velocity", "100",
              "MIDI Velocity", "0.870000", "0.875000", "0.790000", "Clean-up", "Look-ahead",
              "250 ms", "0..250 ms, start 250" })
