@@ -1,11 +1,6 @@
 # TaviVersion.h, generated from the project's VERSION into the build folder, and the interface
 # library tavi_version that puts it on a target's include path (#include "TaviVersion.h").
 
-# VST 2 hosts get the version as one number, major * 10000 + minor * 100 + patch.
-if(PROJECT_VERSION_MINOR GREATER 99 OR PROJECT_VERSION_PATCH GREATER 99)
-  message(FATAL_ERROR "TAVI's minor and patch version numbers must stay below 100")
-endif()
-
 set(TAVI_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/TaviVersion.h.in ${TAVI_GENERATED_DIR}/TaviVersion.h
   @ONLY)

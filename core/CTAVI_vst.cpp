@@ -27,7 +27,7 @@ CTAVI_vst::CTAVI_vst(audioMasterCallback callback, VstInt32 params)
     setNumInputs(1);
     setNumOutputs(1);
     setUniqueID(kUniqueID);
-    setVersion(kTaviVstVersion);
+    setVersion(kTaviVstEffectVersion);
     canMono();
     canProcessReplacing();
 
@@ -341,7 +341,7 @@ bool CTAVI_vst::string2parameter(VstInt32 index, char* text)
 
 VstInt32 CTAVI_vst::getVendorVersion()
 {
-    return kTaviVstVersion;
+    return kTaviVstVendorVersion;
 }
 
 bool CTAVI_vst::getEffectName(char* name)

@@ -76,7 +76,7 @@ public:
     bool getEffectName(char* name) override;
     bool getVendorString(char* text) override;
     bool getProductString(char* text) override;
-    // The project's version as one number (TaviVersion.h), as AEffect::version is.
+    // The project's minor version (TaviVersion.h); AEffect::version is its major version.
     VstInt32 getVendorVersion() override;
     VstInt32 canDo(char* text) override;
     // The base's opcodes; an editor idle also reports a latency change not yet reported.

@@ -27,7 +27,7 @@ TEST(Dispatcher, RecordDescribesTheEffect)
     EXPECT_EQ(effect->numOutputs, 1);
     EXPECT_EQ(effect->flags, effFlagsCanMono | effFlagsCanReplacing);
     EXPECT_EQ(effect->uniqueID, vstFourCC('T', 'A', 'V', '1'));
-    EXPECT_EQ(effect->version, kTaviVstVersion);
+    EXPECT_EQ(effect->version, 1);
     EXPECT_EQ(effect->ioRatio, 1.0f);
     EXPECT_EQ(effect->initialDelay, 0);
     EXPECT_EQ(effect->resvd1, 0);
@@ -71,7 +71,7 @@ TEST(Dispatcher, AnswersEveryOpcodeAsTheTableSays)
         { effConnectOutput, 1, 1 },
         { effGetPlugCategory, 0, 3 },
         { effSetBlockSizeAndSampleRate, 512, 1 },
-        { effGetVendorVersion, 0, kTaviVstVersion },
+        { effGetVendorVersion, 0, 8 },
         { effKeysRequired, 0, 1 },
         { effGetVstVersion, 0, 2300 },
         { effEditKeyDown, 0, 0 },

@@ -21,7 +21,7 @@ TEST(PluginHost, LoadsOurPluginAndReadsItsParameters)
     PluginHost host(taviPlugin(), 44100.0f, 256);
     EXPECT_EQ(host.effectName(), "TAVI Audio To MIDI VST");
     EXPECT_EQ(host.vendorString(), "KELMORAN");
-    EXPECT_EQ(host.vendorVersion(), kTaviVstVersion);
+    EXPECT_EQ(host.vendorVersion(), 8);
     EXPECT_EQ(host.category(), 3);
     ASSERT_EQ(host.numParams(), 97);
     EXPECT_EQ(host.parameterName(1), "Sensitivity");

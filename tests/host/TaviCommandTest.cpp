@@ -37,7 +37,7 @@ TEST(TaviCommand, InfoDescribesOurPlugin)
             "Flags:        0x39 (editor, can-mono, can-replacing, program-chunks)", "Parameters:   97", "Latency:      11025 samples" })
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
     // The project's version as one number.
-    EXPECT_NE(run.out.find("Version:      " + std::to_string(kTaviVstVersion) + "\n"),
+    EXPECT_NE(run.out.find("Version:      " + std::to_string(kTaviVstVendorVersion) + "\n"),
         std::string::npos)
         << run.out;
     for (const char* row : { "Polyphony", "high", "Sensitivity", "-35 dB", "Velocity", "100",

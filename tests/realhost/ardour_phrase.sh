@@ -64,7 +64,11 @@ PY
 
 port="" speed="5x Speed"
 start_jack() {
-  export JACK_DEFAULT_SERVER="tavi-ardour-$$-$1" JACK_NO_AUDIO_RESERVATION=1
+  # The name is the same on every run from this work folder: a server that was killed leaves
+  # its entry in JACK's registry of at most 8 servers, and only a server of the same name
+  # takes a stale entry over.
+  export JACK_DEFAULT_SERVER="tavi-ardour-$(cksum <<<"$work" | cut -d' ' -f1)-$1"
+  export JACK_NO_AUDIO_RESERVATION=1
   # A client that is slow to answer while Ardour starts on a busy machine must not be thrown
   # out (the default timeout is half a second without real-time scheduling).
   jackd --no-realtime -t 10000 -n "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p "$block" \
