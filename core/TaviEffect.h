@@ -124,10 +124,10 @@ public:
     TaviEffect(const TaviEffect&) = delete;
     TaviEffect& operator=(const TaviEffect&) = delete;
 
-    // The second construction step: equalizer on, default file name in the Documents folder,
-    // the recording attached (closed until the file output is switched on), the switch worker.
-    // Once; not on the audio thread.
-    void addOutputs();
+    // The second construction step: equalizer on, the recording's file `defaultFileName` in the
+    // Documents folder, the recording attached (closed until the file output is switched on),
+    // the switch worker. Once; not on the audio thread.
+    void addOutputs(const char* defaultFileName = kDefaultFileName);
     bool hasOutputs() const { return recording != nullptr; }
 
     // ---- parameters (host's or editor's thread; the audio thread too: the switches then go
