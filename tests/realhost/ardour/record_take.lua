@@ -9,9 +9,10 @@
 -- arg[4] a file the script makes before it plays: the take must be newer
 --
 -- The script rolls over the input and a little more, then waits (within a time limit) until
--- the plug-in has written a take, a .mid file newer than arg[4], somewhere inside the session
--- folder (after 3 s of silence the plug-in writes what it recorded). Then it saves the session
--- and closes it. The last line is "TAVI DONE" or "TAVI FAILED <reason>".
+-- the plug-in has written a take, a .mid file newer than arg[4], inside the session folder or
+-- the home folder (after 3 s of silence the plug-in writes what it recorded; the calling script
+-- judges where). Then it saves the session and closes it. The last line is "TAVI DONE" or
+-- "TAVI FAILED <reason>".
 
 local mode, folder, input_path, marker = arg[1], arg[2], arg[3], arg[4]
 local name = folder:match ("([^/]+)/*$")
@@ -93,7 +94,8 @@ say ("ROLLED to=%d seconds=%d", Session:transport_sample (), os.time () - starte
 
 -- The take, once the plug-in has heard 3 s of silence.
 local function newest_take ()
-	local find = io.popen (string.format ("find '%s' -type f -name '*.mid' -newer '%s'", folder, marker))
+	local find = io.popen (string.format ("find '%s' '%s' -type f -name '*.mid' -newer '%s'", folder,
+		os.getenv ("HOME"), marker))
 	local found = find:read ("l")
 	find:close ()
 	return found
@@ -104,7 +106,7 @@ while not take and os.time () - waited < 60 do
 	sleep (0.1)
 	take = newest_take ()
 end
-if not take then return stop ("no take was written inside the session folder") end
+if not take then return stop ("the plug-in wrote no take") end
 say ("TAKE %s", take)
 
 if Session:save_state ("", false, false, false, false, false) ~= 0 then
