@@ -199,8 +199,7 @@ std::vector<const LV2_Feature*> LilvHost::stateFeatures()
 
 void LilvHost::installPathFeatures()
 {
-    instanceFolder_
-        = (fs::path(session_) / "plugins" / std::to_string(++instancesMade)).string();
+    instanceFolder_ = (fs::path(session_) / "plugins" / std::to_string(++instancesMade)).string();
     makePath_.handle = this;
     makePath_.path = [](LV2_State_Make_Path_Handle handle, const char* path) {
         auto* host = static_cast<LilvHost*>(handle);

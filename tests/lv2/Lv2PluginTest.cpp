@@ -7,6 +7,7 @@
 #include "host/AudioToMidi.h"
 #include "host/EventNotes.h"
 #include "host/PluginHost.h"
+#include "lv2/Lv2Names.h"
 #include "tests/host/HostTestFixture.h"
 #include "tests/host/MidoFixture.h"
 #include "tests/lv2/LilvHostFixture.h"
@@ -229,7 +230,7 @@ TEST_F(Lv2Recording, StateRestoresEveryParameterAndTheFileName)
     // The host asks the file name, gets the default, sets another and is told it.
     first.askOutputFile();
     first.stream(std::vector<float>(kBlock, 0.0f));
-    EXPECT_NE(first.notifiedFile().find("TAVI_out.mid"), std::string::npos)
+    EXPECT_NE(first.notifiedFile().find(lv2names::kRecordingFileName), std::string::npos)
         << first.notifiedFile();
     first.setOutputFile(file);
     first.stream(std::vector<float>(kBlock * 4, 0.0f));

@@ -119,8 +119,8 @@ TEST(Lv2RecordingFile, ASavedSessionCarriesItsTakeToAnotherFolder)
         host.saveState((first / "state1").string());
         const std::string state = fileText(first / "state1" / "state.ttl");
         EXPECT_EQ(state.find(first.string()), std::string::npos) << state;
-        EXPECT_NE(state.find(std::string("<") + lv2names::kRecordingFileName + ">"),
-            std::string::npos)
+        EXPECT_NE(
+            state.find(std::string("<") + lv2names::kRecordingFileName + ">"), std::string::npos)
             << state;
     }
     fs::rename(first, second);
@@ -191,8 +191,8 @@ TEST(Lv2RecordingFile, AMalformedStoredNameIsRefused)
             auto restoring = before;
             restoring[kOutputFile] = { c.type, c.value };
             const float velocity = 90.0f;
-            std::memcpy(restoring["urn:kelmoran:tavi#velocity"].value.data(), &velocity,
-                sizeof velocity);
+            std::memcpy(
+                restoring["urn:kelmoran:tavi#velocity"].value.data(), &velocity, sizeof velocity);
             host.restorePluginProperties(restoring);
             const auto after = host.pluginProperties();
             EXPECT_EQ(after.at(kOutputFile).value, before.at(kOutputFile).value);
