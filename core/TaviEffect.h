@@ -107,6 +107,7 @@ public:
     // Whole seconds of silence after which the outputs close and the recording is written.
     static constexpr unsigned SILENS_TO_SUSPEND = 3;
     static constexpr std::size_t kFileNameSize = 512;
+    // The recording's file in the Documents folder unless the format names its own.
     static constexpr const char* kDefaultFileName = "TAVI_VST_out.mid";
     // The error text when no MIDI device layer can be reached.
     static constexpr const char* kNoDeviceLayerText = "Communication with MIDIServer failed.";
