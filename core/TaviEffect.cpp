@@ -98,13 +98,13 @@ TaviEffect::TaviEffect(ITaviEffectHost& effectHost, long blockSize)
     recorder.addListener(hostMidiOut);
 }
 
-void TaviEffect::addOutputs()
+void TaviEffect::addOutputs(const char* defaultFileName)
 {
     if (recording)
         return;
     // The equalizer values reach the detector only when they change; at 1.0 it passes all.
     detector.SetOption_Equalizer(true);
-    const std::string name = getUserDocFolder() + kDefaultFileName;
+    const std::string name = getUserDocFolder() + defaultFileName;
     std::snprintf(outputFileName, sizeof outputFileName, "%s", name.c_str());
     knownRate.store(static_cast<unsigned long>(detector.SampleRate), std::memory_order_relaxed);
     recording = new TRTRecording; // closed until the file output is switched on

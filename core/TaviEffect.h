@@ -112,6 +112,7 @@ public:
     // Whole seconds of silence after which the outputs close and the recording is written.
     static constexpr unsigned SILENS_TO_SUSPEND = 3;
     static constexpr std::size_t kFileNameSize = 512;
+    // The recording's file in the Documents folder unless the format names its own.
     static constexpr const char* kDefaultFileName = "TAVI_VST_out.mid";
     // The error text when no MIDI device layer can be reached.
     static constexpr const char* kNoDeviceLayerText = "Communication with MIDIServer failed.";
@@ -129,10 +130,10 @@ public:
     TaviEffect(const TaviEffect&) = delete;
     TaviEffect& operator=(const TaviEffect&) = delete;
 
-    // The second construction step: equalizer on, default file name in the Documents folder,
-    // the recording attached (closed until the file output is switched on), the switch worker.
-    // Once; not on the audio thread.
-    void addOutputs();
+    // The second construction step: equalizer on, the recording's file `defaultFileName` in the
+    // Documents folder, the recording attached (closed until the file output is switched on),
+    // the switch worker. Once; not on the audio thread.
+    void addOutputs(const char* defaultFileName = kDefaultFileName);
     bool hasOutputs() const { return recording != nullptr; }
 
     // ---- parameters (host's or editor's thread; the audio thread too: the switches then go

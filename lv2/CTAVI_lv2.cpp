@@ -3,7 +3,10 @@
 // notes on an atom MIDI output dated inside the cycle, a control port per user parameter of the
 // parameter table, the latency on a control output (lv2:reportsLatency), the output file name
 // through patch:Set, and state save and restore. A state saved before the clean-up existed
-// restores with the clean-up off, so that an old session sends the notes it did.
+// restores with the clean-up off, so that an old session sends the notes it did. The recording's
+// file goes through the host's path features (StatePaths): unless a name was set or restored,
+// activation makes it inside the host's folder for the instance, and the state keeps it
+// relative to the session.
 //
 // Threads (LV2 threading classes): run() is the audio thread, which applies the ports' values
 // at the start of each cycle (the effect hands the device and file switches, which open
@@ -11,7 +14,9 @@
 // restore and cleanup run on the host's instantiation thread, save on any thread.
 
 #include "core/TaviEffect.h"
+#include "lv2/Lv2Features.h"
 #include "lv2/Lv2Names.h"
+#include "lv2/StatePaths.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
@@ -27,9 +32,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -48,7 +53,8 @@ std::uint32_t midiLength(std::uint32_t word)
 
 class CTAVI_lv2 final : public ITaviEffectHost {
 public:
-    CTAVI_lv2(double sampleRate, LV2_URID_Map* map, long maxBlock);
+    CTAVI_lv2(
+        double sampleRate, LV2_URID_Map* map, long maxBlock, const LV2_Feature* const* features);
     ~CTAVI_lv2() = default;
 
     void connectPort(std::uint32_t port, void* data) noexcept;
@@ -75,9 +81,12 @@ private:
     void applyParameterPorts() noexcept;
     void writeEvents(int count) noexcept;
     void keepOldSessionNotes();
+    void restoreFileName(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+        const LV2_Feature* const* features);
 
     float rate;
     LV2_URID_Map* map;
+    StatePaths paths;
     Uris uris {};
     LV2_Atom_Forge forge {};
 
@@ -101,11 +110,16 @@ private:
     bool namePending = false;
     // The host is to be told the file name (asked with patch:Get, set, or restored).
     std::atomic<bool> tellName { true };
+    // The file name was set, restored or made in the host's folder: activation makes none.
+    // The audio thread (patch:Set) and the instantiation thread, which never run together.
+    bool nameChosen = false;
 };
 
-CTAVI_lv2::CTAVI_lv2(double sampleRate, LV2_URID_Map* urids, long maxBlock)
+CTAVI_lv2::CTAVI_lv2(
+    double sampleRate, LV2_URID_Map* urids, long maxBlock, const LV2_Feature* const* features)
     : rate(static_cast<float>(sampleRate))
     , map(urids)
+    , paths(features)
 {
     uris.atomFloat = map->map(map->handle, LV2_ATOM__Float);
     uris.atomPath = map->map(map->handle, LV2_ATOM__Path);
@@ -129,7 +143,7 @@ CTAVI_lv2::CTAVI_lv2(double sampleRate, LV2_URID_Map* urids, long maxBlock)
     lv2_atom_forge_init(&forge, map);
 
     effect = std::make_unique<TaviEffect>(*this, maxBlock);
-    effect->addOutputs();
+    effect->addOutputs(kRecordingFileName);
 }
 
 void CTAVI_lv2::connectPort(std::uint32_t port, void* data) noexcept
@@ -162,6 +176,15 @@ void CTAVI_lv2::connectPort(std::uint32_t port, void* data) noexcept
 
 void CTAVI_lv2::activate()
 {
+    // Made here, not at instantiation: a host may know the instance's folder only once the
+    // instance belongs to its session (Ardour). Making the path may create folders.
+    if (!nameChosen) {
+        const std::optional<std::string> made = paths.makeFile(kRecordingFileName);
+        if (made && effect->setOutputFileName(made->c_str())) {
+            nameChosen = true;
+            tellName = true;
+        }
+    }
     effect->adoptSampleRate();
     // The values the host set before processing starts apply now, before the first cycle, so
     // that an output switched on in a saved session records from the first sample.
@@ -212,6 +235,7 @@ void CTAVI_lv2::readControl() noexcept
     // A write in progress holds the name: the new one is tried again next cycle.
     if (namePending && effect->trySetOutputFileName(pendingName)) {
         namePending = false;
+        nameChosen = true;
         tellName = true;
     }
 }
@@ -306,33 +330,14 @@ void CTAVI_lv2::run(std::uint32_t n) noexcept
     writeNotify();
 }
 
-template <typename T> T* findFeature(const LV2_Feature* const* features, const char* uri)
-{
-    for (int i = 0; features && features[i]; ++i) {
-        if (std::strcmp(features[i]->URI, uri) == 0)
-            return static_cast<T*>(features[i]->data);
-    }
-    return nullptr;
-}
-
 LV2_State_Status CTAVI_lv2::save(
     LV2_State_Store_Function store, LV2_State_Handle handle, const LV2_Feature* const* features)
 {
     char name[TaviEffect::kFileNameSize];
     effect->copyOutputFileName(name, sizeof name);
-    // With the host's path mapping the name is saved relative to the session where it can be.
-    auto* mapPath = findFeature<LV2_State_Map_Path>(features, LV2_STATE__mapPath);
-    auto* freePath = findFeature<LV2_State_Free_Path>(features, LV2_STATE__freePath);
-    char* abstract = mapPath && name[0] ? mapPath->abstract_path(mapPath->handle, name) : nullptr;
-    const char* saved = abstract ? abstract : name;
-    LV2_State_Status status = store(handle, uris.outputFile, saved, std::strlen(saved) + 1,
+    const std::string saved = StatePaths::abstractName(name, features);
+    LV2_State_Status status = store(handle, uris.outputFile, saved.c_str(), saved.size() + 1,
         uris.atomPath, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
-    if (abstract) {
-        if (freePath)
-            freePath->free_path(freePath->handle, abstract);
-        else
-            std::free(abstract);
-    }
     if (status != LV2_STATE_SUCCESS)
         return status;
     // The values in force, as the effect holds them (the host saves its port values too).
@@ -349,30 +354,13 @@ LV2_State_Status CTAVI_lv2::save(
 LV2_State_Status CTAVI_lv2::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
     const LV2_Feature* const* features)
 {
-    std::size_t size = 0;
-    std::uint32_t type = 0;
-    std::uint32_t flags = 0;
-    const void* value = retrieve(handle, uris.outputFile, &size, &type, &flags);
-    if (value && size > 0 && (type == uris.atomPath || type == uris.atomString)) {
-        const std::string stored(
-            static_cast<const char*>(value), strnlen(static_cast<const char*>(value), size));
-        auto* mapPath = findFeature<LV2_State_Map_Path>(features, LV2_STATE__mapPath);
-        auto* freePath = findFeature<LV2_State_Free_Path>(features, LV2_STATE__freePath);
-        char* absolute = mapPath && !stored.empty()
-            ? mapPath->absolute_path(mapPath->handle, stored.c_str())
-            : nullptr;
-        effect->setOutputFileName(absolute ? absolute : stored.c_str());
-        tellName = true;
-        if (absolute) {
-            if (freePath)
-                freePath->free_path(freePath->handle, absolute);
-            else
-                std::free(absolute);
-        }
-    }
+    restoreFileName(retrieve, handle, features);
     bool cleanupSaved = false;
     for (int i = 0; i < kParameterPortCount; ++i) {
-        value = retrieve(handle, uris.parameterKeys[i], &size, &type, &flags);
+        std::size_t size = 0;
+        std::uint32_t type = 0;
+        std::uint32_t flags = 0;
+        const void* value = retrieve(handle, uris.parameterKeys[i], &size, &type, &flags);
         if (!value || type != uris.atomFloat || size != sizeof(float))
             continue;
         float user = 0.0f;
@@ -390,6 +378,24 @@ LV2_State_Status CTAVI_lv2::restore(LV2_State_Retrieve_Function retrieve, LV2_St
     if (!cleanupSaved)
         keepOldSessionNotes();
     return LV2_STATE_SUCCESS;
+}
+
+void CTAVI_lv2::restoreFileName(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+    const LV2_Feature* const* features)
+{
+    std::size_t size = 0;
+    std::uint32_t type = 0;
+    std::uint32_t flags = 0;
+    const void* value = retrieve(handle, uris.outputFile, &size, &type, &flags);
+    if (!value || (type != uris.atomPath && type != uris.atomString))
+        return;
+    // A malformed name is refused: the name in force stays.
+    const std::optional<std::string> name
+        = StatePaths::restoredName(value, size, TaviEffect::kFileNameSize - 1, features);
+    if (name && effect->setOutputFileName(name->c_str())) {
+        nameChosen = true;
+        tellName = true;
+    }
 }
 
 void CTAVI_lv2::keepOldSessionNotes()
@@ -413,11 +419,12 @@ CTAVI_lv2* self(LV2_Handle instance)
 LV2_Handle instantiate(
     const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
 {
-    auto* map = findFeature<LV2_URID_Map>(features, LV2_URID__map);
+    auto* map = lv2features::find<LV2_URID_Map>(features, LV2_URID__map);
     if (!map)
         return nullptr;
     long maxBlock = 0;
-    if (auto* options = findFeature<const LV2_Options_Option>(features, LV2_OPTIONS__options)) {
+    if (auto* options
+        = lv2features::find<const LV2_Options_Option>(features, LV2_OPTIONS__options)) {
         const LV2_URID maxLength = map->map(map->handle, LV2_BUF_SIZE__maxBlockLength);
         const LV2_URID atomInt = map->map(map->handle, LV2_ATOM__Int);
         for (const LV2_Options_Option* o = options; o->key; ++o) {
@@ -426,7 +433,7 @@ LV2_Handle instantiate(
         }
     }
     try {
-        return new CTAVI_lv2(rate, map, maxBlock);
+        return new CTAVI_lv2(rate, map, maxBlock, features);
     } catch (...) {
         // No exception may cross into the host.
         return nullptr;

@@ -17,6 +17,9 @@ constexpr const char* kOutputFileUri = "urn:kelmoran:tavi#outputFile";
 constexpr const char* kParameterKeyPrefix = "urn:kelmoran:tavi#";
 constexpr const char* kPluginName = "TAVI Audio To MIDI";
 constexpr const char* kBinaryName = "TAVI_lv2.so";
+// The recording's file: in the instance's own folder where the host makes one (the session's),
+// otherwise in the Documents folder.
+constexpr const char* kRecordingFileName = "TAVI_out.mid";
 
 // Ports: audio in, audio out, the control input (patch messages), the MIDI output, the notify
 // output (the file name as patch:Set), then one control input per parameter of the table

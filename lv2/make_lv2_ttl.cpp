@@ -132,7 +132,7 @@ void writePlugin(std::ostream& out)
         << "    lv2:microVersion " << kTaviLv2MicroVersion << " ;\n"
         << "    lv2:requiredFeature urid:map ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable , opts:options , "
-           "bufsz:boundedBlockLength ;\n"
+           "bufsz:boundedBlockLength , state:makePath , state:mapPath , state:freePath ;\n"
         << "    lv2:extensionData state:interface ;\n"
         << "    patch:writable <" << kOutputFileUri << "> ;\n"
         << "    lv2:port [\n"

@@ -1,10 +1,15 @@
 #include "tests/lv2/LilvHostFixture.h"
 
+#include "host/AudioFile.h"
+#include "tests/host/HostTestFixture.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
@@ -35,7 +40,25 @@ namespace {
         LilvNode* node;
     };
 
+    // Instances get folders of their own in their session, numbered in the order they are made.
+    std::atomic<int> instancesMade { 0 };
+
 } // namespace
+
+const Phrase& examplePhrase()
+{
+    static const Phrase phrase = [] {
+        AudioFileReader reader(exampleAudio());
+        Phrase p;
+        p.rate = reader.sampleRate();
+        std::vector<float> block(4096);
+        int got = 0;
+        while ((got = reader.read(block.data(), 4096)) > 0)
+            p.samples.insert(p.samples.end(), block.begin(), block.begin() + got);
+        return p;
+    }();
+    return phrase;
+}
 
 std::string lv2Bundle()
 {
@@ -83,7 +106,7 @@ const char* UridMapper::unmap(LV2_URID urid)
     return urid >= 1 && urid <= uris_.size() ? uris_[urid - 1]->c_str() : nullptr;
 }
 
-LilvHost::LilvHost(double sampleRate, int maxBlock)
+LilvHost::LilvHost(double sampleRate, int maxBlock, const std::string& sessionFolder)
     : maxBlock_(maxBlock)
     , maxBlockOption_(maxBlock)
     , silentIn_(static_cast<std::size_t>(maxBlock), 0.0f)
@@ -91,6 +114,7 @@ LilvHost::LilvHost(double sampleRate, int maxBlock)
     , controlIn_(kAtomBufferBytes / 8, 0)
     , midiOut_(kAtomBufferBytes / 8, 0)
     , notifyOut_(kAtomBufferBytes / 8, 0)
+    , session_(sessionFolder)
 {
     world_ = lilv_world_new();
     lilv_world_load_specifications(world_);
@@ -108,7 +132,9 @@ LilvHost::LilvHost(double sampleRate, int maxBlock)
         sizeof(std::int32_t), urids_.map(LV2_ATOM__Int), &maxBlockOption_ };
     options_[1] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
     optionsFeature_ = { LV2_OPTIONS__options, options_ };
-    const std::vector<const LV2_Feature*> list = features();
+    if (!session_.empty())
+        installPathFeatures();
+    const std::vector<const LV2_Feature*> list = instantiationFeatures();
     instance_ = lilv_plugin_instantiate(plugin_, sampleRate, list.data());
     if (!instance_)
         throw std::runtime_error("the plug-in did not instantiate");
@@ -153,6 +179,63 @@ LilvHost::~LilvHost()
 std::vector<const LV2_Feature*> LilvHost::features()
 {
     return { &mapFeature_, &unmapFeature_, &optionsFeature_, nullptr };
+}
+
+std::vector<const LV2_Feature*> LilvHost::instantiationFeatures()
+{
+    if (session_.empty())
+        return features();
+    return { &mapFeature_, &unmapFeature_, &optionsFeature_, &makePathFeature_, &freePathFeature_,
+        nullptr };
+}
+
+std::vector<const LV2_Feature*> LilvHost::stateFeatures()
+{
+    if (session_.empty())
+        return features();
+    return { &mapFeature_, &unmapFeature_, &optionsFeature_, &mapPathFeature_, &freePathFeature_,
+        nullptr };
+}
+
+void LilvHost::installPathFeatures()
+{
+    instanceFolder_ = (fs::path(session_) / "plugins" / std::to_string(++instancesMade)).string();
+    makePath_.handle = this;
+    makePath_.path = [](LV2_State_Make_Path_Handle handle, const char* path) {
+        auto* host = static_cast<LilvHost*>(handle);
+        host->countPathCall();
+        ++host->pathsMade_;
+        if (host->bareNames_)
+            return strdup(path);
+        // The host makes the folders the file needs.
+        const fs::path made = fs::path(host->instanceFolder_) / "scratch" / path;
+        fs::create_directories(made.parent_path());
+        return strdup(made.c_str());
+    };
+    // Paths inside the session are stored relative to it.
+    mapPath_.handle = this;
+    mapPath_.abstract_path = [](LV2_State_Map_Path_Handle handle, const char* path) {
+        auto* host = static_cast<LilvHost*>(handle);
+        host->countPathCall();
+        const std::string inside = host->session_ + "/";
+        const std::string given = path;
+        return strdup(given.rfind(inside, 0) == 0 ? given.c_str() + inside.size() : path);
+    };
+    mapPath_.absolute_path = [](LV2_State_Map_Path_Handle handle, const char* path) {
+        auto* host = static_cast<LilvHost*>(handle);
+        host->countPathCall();
+        return strdup(path[0] == '/' ? path : (fs::path(host->session_) / path).c_str());
+    };
+    freePath_.handle = this;
+    freePath_.free_path = [](LV2_State_Free_Path_Handle handle, char* path) {
+        auto* host = static_cast<LilvHost*>(handle);
+        host->countPathCall();
+        ++host->pathsFreed_;
+        std::free(path);
+    };
+    makePathFeature_ = { LV2_STATE__makePath, &makePath_ };
+    mapPathFeature_ = { LV2_STATE__mapPath, &mapPath_ };
+    freePathFeature_ = { LV2_STATE__freePath, &freePath_ };
 }
 
 void LilvHost::activate()
@@ -278,7 +361,9 @@ void LilvHost::process(const float* input, float* output, int n)
     lilv_instance_connect_port(instance_, audioOutPort_, output);
     {
         AllocationCounter counter;
+        inRun_ = true;
         lilv_instance_run(instance_, static_cast<std::uint32_t>(n));
+        inRun_ = false;
         runAllocations_ += counter.count();
     }
     readMidiOutput(n);
@@ -349,6 +434,34 @@ LilvState* LilvHost::saveAndLoad(const LilvState* state, const std::string& fold
         world_, urids_.mapFeature(), nullptr, (folder + "/state.ttl").c_str());
 }
 
+void LilvHost::saveState(const std::string& folder)
+{
+    if (session_.empty())
+        throw std::runtime_error("saving a session needs a session folder");
+    // As Ardour: files the instance made are copied into the instance's folder, links to
+    // outside files go to the session's, and lilv passes the plug-in the path features.
+    const std::vector<const LV2_Feature*> list = features();
+    LilvState* state = lilv_state_new_from_instance(plugin_, instance_, urids_.mapFeature(),
+        (fs::path(instanceFolder_) / "scratch").c_str(),
+        (fs::path(instanceFolder_) / "files").c_str(), (fs::path(session_) / "externals").c_str(),
+        folder.c_str(), portValue, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, list.data());
+    const int failed = lilv_state_save(world_, urids_.mapFeature(), urids_.unmapFeature(), state,
+        nullptr, folder.c_str(), "state.ttl");
+    lilv_state_free(state);
+    if (failed)
+        throw std::runtime_error("lilv could not save the state in " + folder);
+}
+
+void LilvHost::restoreState(const std::string& folder)
+{
+    LilvState* state = lilv_state_new_from_file(
+        world_, urids_.mapFeature(), nullptr, (folder + "/state.ttl").c_str());
+    if (!state)
+        throw std::runtime_error("lilv could not read the state in " + folder);
+    restore(state);
+    lilv_state_free(state);
+}
+
 std::map<std::string, LilvHost::Property> LilvHost::pluginProperties()
 {
     struct Collector {
@@ -367,7 +480,7 @@ std::map<std::string, LilvHost::Property> LilvHost::pluginProperties()
         lilv_instance_get_extension_data(instance_, LV2_STATE__interface));
     if (!state)
         throw std::runtime_error("the plug-in has no state interface");
-    const std::vector<const LV2_Feature*> list = features();
+    const std::vector<const LV2_Feature*> list = stateFeatures();
     if (state->save(lilv_instance_get_handle(instance_), store, &collector,
             LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, list.data())
         != LV2_STATE_SUCCESS)
@@ -396,11 +509,19 @@ void LilvHost::restorePluginProperties(const std::map<std::string, Property>& pr
         lilv_instance_get_extension_data(instance_, LV2_STATE__interface));
     if (!state)
         throw std::runtime_error("the plug-in has no state interface");
-    const std::vector<const LV2_Feature*> list = features();
+    const std::vector<const LV2_Feature*> list = stateFeatures();
     if (state->restore(lilv_instance_get_handle(instance_), retrieve, &source,
             LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, list.data())
         != LV2_STATE_SUCCESS)
         throw std::runtime_error("the plug-in could not restore its state");
+}
+
+std::string propertyText(
+    const std::map<std::string, LilvHost::Property>& properties, const std::string& key)
+{
+    const LilvHost::Property& p = properties.at(key);
+    EXPECT_EQ(p.type, "http://lv2plug.in/ns/ext/atom#Path");
+    return std::string(p.value.begin(), std::find(p.value.begin(), p.value.end(), 0));
 }
 
 } // namespace tavi::test

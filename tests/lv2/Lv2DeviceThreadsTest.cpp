@@ -2,7 +2,6 @@
 // notes of the example phrase reach a real receiving client, in the order the host gets them,
 // while another thread saves the plug-in's state as hosts may do during playback.
 
-#include "host/AudioFile.h"
 #include "routing/NMidiOut.h"
 #include "tests/host/HostTestFixture.h"
 #include "tests/lv2/LilvHostFixture.h"
@@ -16,18 +15,6 @@
 namespace {
 
 using namespace tavi::test;
-
-std::vector<float> examplePhrase(int& rate)
-{
-    AudioFileReader reader(exampleAudio());
-    rate = reader.sampleRate();
-    std::vector<float> samples;
-    std::vector<float> block(4096);
-    int got = 0;
-    while ((got = reader.read(block.data(), 4096)) > 0)
-        samples.insert(samples.end(), block.begin(), block.begin() + got);
-    return samples;
-}
 
 std::vector<int> noteOnKeys(const std::vector<std::vector<unsigned char>>& messages)
 {
@@ -45,9 +32,8 @@ TEST(Lv2Device, TheNotesReachAJackDestinationWhileTheStateIsSaved)
     TMidiReceiver synth("synth", { "in" });
     const unsigned device = NMidiOut::NameToDevice(synth.portName(0).c_str());
 
-    int rate = 0;
-    const std::vector<float> phrase = examplePhrase(rate);
-    LilvHost host(rate, 512);
+    const std::vector<float>& phrase = examplePhrase().samples;
+    LilvHost host(examplePhrase().rate, 512);
     host.setControl("device", static_cast<float>(device));
     host.setControl("midi_out_enabled", 1.0f);
     host.activate();

@@ -4,10 +4,10 @@
 // the file name into a new instance, also through a state file.
 
 #include "core/ParameterTable.h"
-#include "host/AudioFile.h"
 #include "host/AudioToMidi.h"
 #include "host/EventNotes.h"
 #include "host/PluginHost.h"
+#include "lv2/Lv2Names.h"
 #include "tests/host/HostTestFixture.h"
 #include "tests/host/MidoFixture.h"
 #include "tests/lv2/LilvHostFixture.h"
@@ -26,26 +26,6 @@ using namespace tavi::test;
 namespace fs = std::filesystem;
 
 constexpr int kBlock = 512;
-
-struct Phrase {
-    std::vector<float> samples;
-    int rate = 0;
-};
-
-const Phrase& examplePhrase()
-{
-    static const Phrase phrase = [] {
-        AudioFileReader reader(exampleAudio());
-        Phrase p;
-        p.rate = reader.sampleRate();
-        std::vector<float> block(4096);
-        int got = 0;
-        while ((got = reader.read(block.data(), 4096)) > 0)
-            p.samples.insert(p.samples.end(), block.begin(), block.begin() + got);
-        return p;
-    }();
-    return phrase;
-}
 
 std::vector<EventNote> notesOf(const LilvHost& host)
 {
@@ -222,14 +202,6 @@ float propertyFloat(
     return value;
 }
 
-std::string propertyText(
-    const std::map<std::string, LilvHost::Property>& properties, const std::string& key)
-{
-    const LilvHost::Property& p = properties.at(key);
-    EXPECT_EQ(p.type, "http://lv2plug.in/ns/ext/atom#Path");
-    return std::string(p.value.begin(), std::find(p.value.begin(), p.value.end(), 0));
-}
-
 // Every user parameter away from its start value, and a file name, saved from one instance
 // and restored into a new one: directly, and through a state file as a session reopens.
 TEST_F(Lv2Recording, StateRestoresEveryParameterAndTheFileName)
@@ -258,7 +230,7 @@ TEST_F(Lv2Recording, StateRestoresEveryParameterAndTheFileName)
     // The host asks the file name, gets the default, sets another and is told it.
     first.askOutputFile();
     first.stream(std::vector<float>(kBlock, 0.0f));
-    EXPECT_NE(first.notifiedFile().find("TAVI_VST_out.mid"), std::string::npos)
+    EXPECT_NE(first.notifiedFile().find(lv2names::kRecordingFileName), std::string::npos)
         << first.notifiedFile();
     first.setOutputFile(file);
     first.stream(std::vector<float>(kBlock * 4, 0.0f));

@@ -18,10 +18,6 @@ plugin=$(readlink -f "$1")
 work=$2
 python=/usr/bin/python3
 
-command -v ardour7-lua >/dev/null || { echo "SKIP: ardour7-lua is not installed"; exit 77; }
-[ -f "$plugin" ] || { echo "FAIL: no plug-in at $1"; exit 2; }
-rm -rf "$work"
-mkdir -p "$work" && work=$(readlink -f "$work")
 source "$here/ardour_env.sh"
 index_plugin
 
