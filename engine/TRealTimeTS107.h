@@ -166,6 +166,8 @@ private:
     void AutoTuneStep() noexcept;
     void UnmixHarmonics() noexcept;
     void DecideNotes() noexcept;
+    float LoudestPeakIntensity() const noexcept;
+    float GateThreshold(float M, float loudestPeak) const noexcept;
     void MonophonicReduction() noexcept;
     void PublishLevels() noexcept;
     TResonatorState ResonatorState() noexcept;

@@ -191,14 +191,39 @@ void TRealTimeTS107::SpectrumAmplitudeMulEqualizer() noexcept
         EqAmplitude[j] = Amplitude[j] * EqKoef[j].load(std::memory_order_relaxed);
 }
 
+// The intensity of the frame's loudest peak, 0 when there is none.
+float TRealTimeTS107::LoudestPeakIntensity() const noexcept
+{
+    float loudest = 0.0f;
+    for (int j = 1; j < NotesCount - 1; ++j)
+        if (Peak0[j] && Intensity[j] > loudest)
+            loudest = Intensity[j];
+    return loudest;
+}
+
+// The relative gate asks a peak's intensity for r^2 times the square of the frame's loudest
+// amplitude M. The two lie on different scales: M is a resonator's raw level, the intensity
+// what the harmonic unmixing leaves of it, and the unmixing believes a fundamental only as far
+// as its harmonics are present, so a pure tone keeps about a twentieth of its energy. Without
+// a bound a gate above about 0.2 would then refuse even the loudest note, the only one there
+// is; so the gate never asks more than the loudest peak's own intensity, and the loudest note
+// always passes it. Notes below the loudest keep the reach r^2 M^2 the setting gives them. The
+// absolute gate is a fixed floor.
+float TRealTimeTS107::GateThreshold(float M, float loudestPeak) const noexcept
+{
+    float relative = M * (M * RelGate2.load(std::memory_order_relaxed));
+    if (loudestPeak > 0.0f && loudestPeak < relative)
+        relative = loudestPeak;
+    const float absolute = AbsGate.load(std::memory_order_relaxed);
+    return relative > absolute ? relative : absolute;
+}
+
 // Gates and the three-frame rule.
 void TRealTimeTS107::DecideNotes() noexcept
 {
     const int N = NotesCount;
     const bool equalizer = Equalizer.load(std::memory_order_relaxed);
 
-    // The relative gate compares with the square of the frame's loudest amplitude; the
-    // absolute gate is a fixed floor.
     float M = 0.0f;
     if (equalizer) {
         SpectrumAmplitudeMulEqualizer();
@@ -210,15 +235,14 @@ void TRealTimeTS107::DecideNotes() noexcept
             if (Amplitude[j] > M)
                 M = Amplitude[j];
     }
-    const float relative = M * (M * RelGate2.load(std::memory_order_relaxed));
-    const float absolute = AbsGate.load(std::memory_order_relaxed);
-    FrameThreshold = relative > absolute ? relative : absolute;
 
     if (equalizer) {
         for (int j = 1; j < N - 1; ++j)
             if (Peak0[j] || NoteOn[j])
                 Intensity[j] = Intensity[j] * EqKoef2[j].load(std::memory_order_relaxed);
     }
+
+    FrameThreshold = GateThreshold(M, LoudestPeakIntensity());
 
     for (int j = 1; j < N - 1; ++j)
         if (Peak0[j] && Intensity[j] < FrameThreshold)
