@@ -98,8 +98,7 @@ std::string valueNames(int index, float value)
     const TaviParameter* p = findParameter(index);
     if (!p || !p->namedValueName)
         return "";
-    std::string text
-        = std::to_string(static_cast<int>(p->namedValue)) + " = " + p->namedValueName;
+    std::string text = std::to_string(static_cast<int>(p->namedValue)) + " = " + p->namedValueName;
     if (index == kParamDevice) {
         keepJackMessagesQuiet();
         const std::vector<std::string> names = MIDIUtil::getDeviceNames();

@@ -44,7 +44,7 @@ TEST(TRealTimeTS107GateTest, ReachesBelowTheLoudestAmplitudeAndAlwaysAdmitsTheLo
         std::vector<int> on;
     } cases[] = {
         { { { 74, 1.0f }, { 78, 0.6f * 0.6f } }, 0.5f, { 74, 78 } }, // 0.6 of the loudest
-        { { { 74, 1.0f }, { 78, 0.4f * 0.4f } }, 0.5f, { 74 } },     // 0.4: below the reach
+        { { { 74, 1.0f }, { 78, 0.4f * 0.4f } }, 0.5f, { 74 } }, // 0.4: below the reach
         { { { 74, 1.0f }, { 78, 0.15f * 0.15f } }, 0.13f, { 74, 78 } },
         { { { 74, 1.0f }, { 78, 0.1f * 0.1f } }, 0.13f, { 74 } },
         { { { 74, 1.0f }, { 78, 1.0f } }, 1.0f, { 74, 78 } }, // as loud as the loudest

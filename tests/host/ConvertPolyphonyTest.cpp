@@ -16,7 +16,10 @@ namespace {
 
 using namespace tavi::test;
 
-std::string chords() { return std::string(TAVI_SOURCE_DIR) + "/tests/host/golden/chords.wav"; }
+std::string chords()
+{
+    return std::string(TAVI_SOURCE_DIR) + "/tests/host/golden/chords.wav";
+}
 
 std::string rawNotes(const std::string& input, const std::vector<std::string>& options)
 {
@@ -55,8 +58,8 @@ TEST(ConvertPolyphony, ALoneSineGivesItsNoteAtEveryPolyphony)
 TEST(ConvertPolyphony, CountsAsTheHostsControlAndTheRelativeGateTheOtherWay)
 {
     // The chords' notes at the plug-in's start value, as it sent them before either option.
-    const std::string atDefault = fileText(
-        std::string(TAVI_SOURCE_DIR) + "/tests/host/golden/chords.raw.csv");
+    const std::string atDefault
+        = fileText(std::string(TAVI_SOURCE_DIR) + "/tests/host/golden/chords.raw.csv");
     EXPECT_EQ(rawNotes(chords(), {}), atDefault);
     EXPECT_EQ(rawNotes(chords(), { "--polyphony", "0.87" }), atDefault);
     EXPECT_EQ(rawNotes(chords(), { "--relative-gate", "0.13" }), atDefault);

@@ -297,7 +297,8 @@ TEST(Lv2Description, NamedValuesAreScalePoints)
         }
         ASSERT_NE(points, nullptr);
         ASSERT_EQ(lilv_scale_points_size(points), 1u);
-        const LilvScalePoint* point = lilv_scale_points_get(points, lilv_scale_points_begin(points));
+        const LilvScalePoint* point
+            = lilv_scale_points_get(points, lilv_scale_points_begin(points));
         EXPECT_EQ(lilv_node_as_float(lilv_scale_point_get_value(point)), p.namedValue);
         EXPECT_STREQ(lilv_node_as_string(lilv_scale_point_get_label(point)), p.namedValueName);
         lilv_scale_points_free(points);
