@@ -204,16 +204,22 @@ float TRealTimeTS107::LoudestPeakIntensity() const noexcept
 // The relative gate asks a peak's intensity for r^2 times the square of the frame's loudest
 // amplitude M. The two lie on different scales: M is a resonator's raw level, the intensity
 // what the harmonic unmixing leaves of it, and the unmixing believes a fundamental only as far
-// as its harmonics are present, so a pure tone keeps about a twentieth of its energy. Without
-// a bound a gate above about 0.2 would then refuse even the loudest note, the only one there
-// is; so the gate never asks more than the loudest peak's own intensity, and the loudest note
-// always passes it. Notes below the loudest keep the reach r^2 M^2 the setting gives them. The
-// absolute gate is a fixed floor.
+// as its harmonics are present, so a pure tone keeps PureToneShare of its energy (1/16). A gate
+// above 1/4 would refuse a lone sine, the loudest and only note there is. So the gate asks no
+// more than the loudest peak's own intensity, unless that peak keeps less than half a pure
+// tone's share of the loudest energy: then it is a remnant beside a sound the unmixing explains
+// otherwise, and the gate stops at that half share. Up to a gate of sqrt(1/32), about 0.18, the
+// threshold is r^2 M^2 in every frame, the default 0.13 among them; so it is in a frame without
+// a peak, where it decides nothing. The absolute gate is a fixed floor.
 float TRealTimeTS107::GateThreshold(float M, float loudestPeak) const noexcept
 {
     float relative = M * (M * RelGate2.load(std::memory_order_relaxed));
-    if (loudestPeak > 0.0f && loudestPeak < relative)
-        relative = loudestPeak;
+    if (loudestPeak > 0.0f) {
+        const float halfPureTone = 0.5f * HarmonicWeights.PureToneShare * (M * M);
+        const float loudestNote = std::max(loudestPeak, halfPureTone);
+        if (loudestNote < relative)
+            relative = loudestNote;
+    }
     const float absolute = AbsGate.load(std::memory_order_relaxed);
     return relative > absolute ? relative : absolute;
 }
