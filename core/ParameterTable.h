@@ -62,6 +62,12 @@ struct TaviParameter {
     ParamTextEntry textEntry = ParamTextEntry::None;
     bool automatable = true; // a host may automate it (the editor reports 94 too)
     bool lv2Port = true; // a control port of the LV2 plug-in
+    // What the number means, for a parameter whose name does not say it (the LV2 port's comment);
+    // null for the others, which the label describes.
+    const char* meaning = nullptr;
+    // One user value with a name of its own (an LV2 scale point), when the name is not null.
+    float namedValue = 0.0f;
+    const char* namedValueName = nullptr;
 };
 
 // Indices. Nothing else declares them.
@@ -174,6 +180,14 @@ constexpr std::array<TaviParameter, kParamTableSize> build()
     table[kParamDevice]
         = make(kParamDevice, "MIDI Out Device", "MIDI Out Device", "device", 0.0f, Identity, 0.0f,
             255.0f, Integer, ParamUnit::None, ParamDisplay::Number, ParamTextEntry::None);
+    // The devices are whatever JACK MIDI inputs run when the output opens, so no list of names
+    // can be fixed here.
+    table[kParamDevice].meaning
+        = "The JACK MIDI input that MIDI Out Enabled plays the notes on, by its number among the "
+          "MIDI inputs of the other JACK clients running, in JACK's order: 0 is the first. The "
+          "list changes as clients come and go; 'tavi devices' prints it with the names, one "
+          "NUMBER NAME a line. A number past its end plays on nothing.";
+    table[kParamDevice].namedValueName = "First JACK MIDI input";
     table[kParamMidiOut] = make(kParamMidiOut, "MIDI Out Enabled", "MIDI Out Enabled",
         "midi_out_enabled", 0.0f, Identity, 0.0f, 1.0f, Toggle, ParamUnit::None,
         ParamDisplay::Number, ParamTextEntry::None);

@@ -20,6 +20,9 @@ enum class TDetectorLayout {
 // per region of the bank, the right-hand-side weights (R) and neighbour weights (N).
 struct THarmonicWeights {
     float Slope2 = 0, Slope3 = 0, Slope4 = 0;
+    // The share of its energy a tone without harmonics keeps through the unmixing: its bound
+    // is its amplitude times the least slope, squared (1/16 with the default model).
+    float PureToneShare = 0;
     float R4_0 = 0, R4_12 = 0, R4_19 = 0, R4_24 = 0;
     float N4_12 = 0, N4_19 = 0, N4_24 = 0, N4_7 = 0, N4_5 = 0;
     float R3_0 = 0, R3_12 = 0, R3_19 = 0;
@@ -166,6 +169,8 @@ private:
     void AutoTuneStep() noexcept;
     void UnmixHarmonics() noexcept;
     void DecideNotes() noexcept;
+    float LoudestPeakIntensity() const noexcept;
+    float GateThreshold(float M, float loudestPeak) const noexcept;
     void MonophonicReduction() noexcept;
     void PublishLevels() noexcept;
     TResonatorState ResonatorState() noexcept;

@@ -191,14 +191,45 @@ void TRealTimeTS107::SpectrumAmplitudeMulEqualizer() noexcept
         EqAmplitude[j] = Amplitude[j] * EqKoef[j].load(std::memory_order_relaxed);
 }
 
+// The intensity of the frame's loudest peak, 0 when there is none.
+float TRealTimeTS107::LoudestPeakIntensity() const noexcept
+{
+    float loudest = 0.0f;
+    for (int j = 1; j < NotesCount - 1; ++j)
+        if (Peak0[j] && Intensity[j] > loudest)
+            loudest = Intensity[j];
+    return loudest;
+}
+
+// The relative gate asks a peak's intensity for r^2 times the square of the frame's loudest
+// amplitude M. The two lie on different scales: M is a resonator's raw level, the intensity
+// what the harmonic unmixing leaves of it, and the unmixing believes a fundamental only as far
+// as its harmonics are present, so a pure tone keeps PureToneShare of its energy (1/16). A gate
+// above 1/4 would refuse a lone sine, the loudest and only note there is. So the gate asks no
+// more than the loudest peak's own intensity, unless that peak keeps less than half a pure
+// tone's share of the loudest energy: then it is a remnant beside a sound the unmixing explains
+// otherwise, and the gate stops at that half share. Up to a gate of sqrt(1/32), about 0.18, the
+// threshold is r^2 M^2 in every frame, the default 0.13 among them; so it is in a frame without
+// a peak, where it decides nothing. The absolute gate is a fixed floor.
+float TRealTimeTS107::GateThreshold(float M, float loudestPeak) const noexcept
+{
+    float relative = M * (M * RelGate2.load(std::memory_order_relaxed));
+    if (loudestPeak > 0.0f) {
+        const float halfPureTone = 0.5f * HarmonicWeights.PureToneShare * (M * M);
+        const float loudestNote = std::max(loudestPeak, halfPureTone);
+        if (loudestNote < relative)
+            relative = loudestNote;
+    }
+    const float absolute = AbsGate.load(std::memory_order_relaxed);
+    return relative > absolute ? relative : absolute;
+}
+
 // Gates and the three-frame rule.
 void TRealTimeTS107::DecideNotes() noexcept
 {
     const int N = NotesCount;
     const bool equalizer = Equalizer.load(std::memory_order_relaxed);
 
-    // The relative gate compares with the square of the frame's loudest amplitude; the
-    // absolute gate is a fixed floor.
     float M = 0.0f;
     if (equalizer) {
         SpectrumAmplitudeMulEqualizer();
@@ -210,15 +241,14 @@ void TRealTimeTS107::DecideNotes() noexcept
             if (Amplitude[j] > M)
                 M = Amplitude[j];
     }
-    const float relative = M * (M * RelGate2.load(std::memory_order_relaxed));
-    const float absolute = AbsGate.load(std::memory_order_relaxed);
-    FrameThreshold = relative > absolute ? relative : absolute;
 
     if (equalizer) {
         for (int j = 1; j < N - 1; ++j)
             if (Peak0[j] || NoteOn[j])
                 Intensity[j] = Intensity[j] * EqKoef2[j].load(std::memory_order_relaxed);
     }
+
+    FrameThreshold = GateThreshold(M, LoudestPeakIntensity());
 
     for (int j = 1; j < N - 1; ++j)
         if (Peak0[j] && Intensity[j] < FrameThreshold)

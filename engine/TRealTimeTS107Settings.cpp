@@ -6,6 +6,7 @@
 
 #include "engine/TRealTimeTS107.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -146,6 +147,9 @@ void TRealTimeTS107::SetHarmonicsModel(int fundamental, int second, int third,
     w.Slope2 = 1.0f - r2;
     w.Slope3 = 1.0f - r3;
     w.Slope4 = 1.0f - r4;
+    const float leastSlope
+        = std::max(0.0f, std::min(std::min(1.0f, w.Slope2), std::min(w.Slope3, w.Slope4)));
+    w.PureToneShare = leastSlope * leastSlope;
 
     w.R4_0 = 1.0f / T4;
     w.R4_12 = q2 / T4;

@@ -54,6 +54,11 @@ AudioToMidiResult convertAudioToNotes(const std::string& inputPath, const AudioT
             + " Hz is not supported (at least " + std::to_string(kLowestSampleRate)
             + " Hz; resample it first, e.g. sox IN -r 44100 OUT.wav)");
     PluginHost host(s.pluginPath, static_cast<float>(reader.sampleRate()), s.blockSize);
+    for (const auto& [index, value] : s.parameterValues) {
+        if (index >= host.numParams())
+            throw UsageError("the plug-in has no parameter " + std::to_string(index));
+        host.setParameter(index, value);
+    }
     for (const auto& [index, text] : s.parameters) {
         if (index >= host.numParams() || !host.setParameterFromText(index, text))
             throw UsageError("the plug-in refused '" + text + "' for its parameter \""

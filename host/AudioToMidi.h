@@ -20,7 +20,9 @@
 struct AudioToMidiSettings {
     std::string pluginPath; // the plug-in's shared object
     int blockSize = 512; // samples per processReplacing call
-    // Parameter index and text, applied in order before streaming.
+    // Parameter index and host value, set as a host's control sets them, before streaming.
+    std::vector<std::pair<int, float>> parameterValues;
+    // Parameter index and text, applied in order after the values, before streaming.
     std::vector<std::pair<int, std::string>> parameters;
     // Called now and then with the samples streamed so far and the total.
     std::function<void(std::int64_t done, std::int64_t total)> progress;

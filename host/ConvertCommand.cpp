@@ -50,7 +50,12 @@ Options:
   --csv                 print the notes on stdout as CSV (onset_s,offset_s,key,velocity,
                         channel), instead of or besides the MIDI file
   --block N             samples per block, 1 to 65536 (default 512)
-  --polyphony P         0 to 1: how many notes may sound together (default 0.13)
+  --polyphony P         0 to 1: how many notes may sound together, as the plug-in's
+                        Polyphony control counts in a host: "high" above 2/3, "med" above
+                        1/3, "low" below; lower keeps to the loudest notes (default 0.87)
+  --relative-gate G     0 to 1: the same setting counted the other way, G = 1 - P: how loud
+                        against the loudest note of the moment a note must be (what
+                        --polyphony meant before; --relative-gate 0.13 is --polyphony 0.87)
   --sensitivity DB      -40 to 0 dB: the quietest level that counts (default -35)
   --velocity V          1 to 127: one fixed MIDI velocity for every note (default: from the
                         audio, see --max-velocity; with --raw 100)
@@ -92,8 +97,8 @@ std::vector<std::string> expandShortOptions(const std::vector<std::string>& args
 }
 
 // The options every file is converted with. The plug-in's parameters 0, 1 and 2 read these
-// user units from text; the text is checked here first, as the plug-in reads only as much of
-// it as makes a number ("64.9" would be 64).
+// user units from text (the polyphony as its relative gate); the text is checked here first, as
+// the plug-in reads only as much of it as makes a number ("64.9" would be 64).
 ConversionOptions readConversionOptions(const CommandLine& line)
 {
     ConversionOptions options;
@@ -101,9 +106,16 @@ ConversionOptions readConversionOptions(const CommandLine& line)
     AudioToMidiSettings& settings = options.audio;
     settings.pluginPath = line.value("plugin", defaultPluginPath());
     settings.blockSize = static_cast<int>(line.integer("block", 512, 1, 65536));
-    if (line.has("polyphony")) {
-        line.real("polyphony", 0, 0, 1);
-        settings.parameters.emplace_back(0, line.value("polyphony"));
+    // The polyphony counts as the host's control does; the relative gate is the number the
+    // plug-in's text entry reads for it, 1 - polyphony.
+    if (line.has("polyphony") && line.has("relative-gate"))
+        throw UsageError("give either --polyphony or --relative-gate, not both");
+    if (line.has("polyphony"))
+        settings.parameterValues.emplace_back(
+            0, static_cast<float>(line.real("polyphony", 0, 0, 1)));
+    if (line.has("relative-gate")) {
+        line.real("relative-gate", 0, 0, 1);
+        settings.parameters.emplace_back(0, line.value("relative-gate"));
     }
     if (line.has("sensitivity")) {
         line.real("sensitivity", 0, -40, 0);
@@ -264,7 +276,7 @@ int convertMany(
 int runConvertCommand(const std::vector<std::string>& args)
 {
     std::set<std::string> valueOptions { "output", "output-dir", "jobs", "block", "polyphony",
-        "sensitivity", "velocity", "plugin", "record", "midi-device", "picture" };
+        "relative-gate", "sensitivity", "velocity", "plugin", "record", "midi-device", "picture" };
     std::set<std::string> flagOptions { "csv", "realtime", "picture-frames" };
     valueOptions.insert(cleanupValueOptions().begin(), cleanupValueOptions().end());
     flagOptions.insert(cleanupFlagOptions().begin(), cleanupFlagOptions().end());

@@ -2,7 +2,9 @@
 
 #include "core/ParameterTable.h"
 #include "host/CommandLine.h"
+#include "host/JackMessages.h"
 #include "host/PluginHost.h"
+#include "routing/MIDIUtil.h"
 
 #include <cstdio>
 #include <string>
@@ -15,7 +17,8 @@ const char* const kHelp = R"(Usage: tavi info [--plugin PATH]
 Loads a VST 2 plug-in and prints its name, vendor, product, version, category, unique ID,
 inputs, outputs, flags, and every parameter with its name, label, value and display text.
 For the TAVI plug-in each parameter also shows the range and start value a user sees (the
-same as the LV2 plug-in's control ports).
+same as the LV2 plug-in's control ports), and the MIDI Out Device the JACK MIDI input its
+number names now (tavi devices lists them all).
 
 Options:
   --plugin PATH   the plug-in's shared object (default: the TAVI plug-in built with tavi)
@@ -87,6 +90,28 @@ std::string userRange(int index)
     return text;
 }
 
+// The line under a TAVI parameter whose number has a name, and for the MIDI device the input
+// the present value plays on, asked of JACK now:
+// "0 = First JACK MIDI input; 0 now plays on fluidsynth:midi_00 (see tavi devices)".
+std::string valueNames(int index, float value)
+{
+    const TaviParameter* p = findParameter(index);
+    if (!p || !p->namedValueName)
+        return "";
+    std::string text = std::to_string(static_cast<int>(p->namedValue)) + " = " + p->namedValueName;
+    if (index == kParamDevice) {
+        keepJackMessagesQuiet();
+        const std::vector<std::string> names = MIDIUtil::getDeviceNames();
+        const float number = toUserValue(*p, value); // NaN and below 0 mean the first
+        const std::size_t device = number > 0.0f ? static_cast<std::size_t>(number) : 0;
+        text += "; " + std::to_string(device)
+            + (device < names.size() ? " now plays on " + names[device]
+                                     : " names no JACK MIDI input now")
+            + " (see tavi devices)";
+    }
+    return text;
+}
+
 } // namespace
 
 int runInfoCommand(const std::vector<std::string>& args)
@@ -130,9 +155,12 @@ int runInfoCommand(const std::vector<std::string>& args)
             const std::string display = host.parameterDisplay(i);
             std::printf("  %3d  %-24s %-20s %-9.6f ", i, host.parameterName(i).c_str(),
                 host.parameterLabel(i).c_str(), static_cast<double>(host.parameterValue(i)));
-            if (ours)
+            if (ours) {
                 std::printf("%-10s %s\n", display.c_str(), userRange(i).c_str());
-            else
+                const std::string names = valueNames(i, host.parameterValue(i));
+                if (!names.empty())
+                    std::printf("       %s\n", names.c_str());
+            } else
                 std::printf("%s\n", display.c_str());
         }
     }

@@ -43,8 +43,8 @@ Options:
   --block N         samples per block, 1 to 65536 (default 512)
   --plugin PATH     the plug-in's shared object (default: the TAVI plug-in built with tavi)
   --set INDEX=TEXT  set parameter INDEX from TEXT before streaming, as a host's text entry
-                    does (for TAVI: 0 polyphony 0..1, 1 sensitivity -40..0 dB, 2 velocity
-                    1..127); repeatable
+                    does (for TAVI: 0 polyphony as its relative gate 0..1, 0.13 being
+                    "high" 0.87; 1 sensitivity -40..0 dB; 2 velocity 1..127); repeatable
   --help            show this text
 )";
 

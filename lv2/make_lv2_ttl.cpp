@@ -78,11 +78,20 @@ void writeParameterPort(std::ostream& out, unsigned port, const TaviParameter& p
         << "        lv2:index " << port << " ;\n"
         << "        lv2:symbol " << quoted(p.symbol) << " ;\n"
         << "        lv2:name " << quoted(p.name) << " ;\n";
-    if (p.label[0] != '\0')
+    if (p.meaning)
+        out << "        rdfs:comment " << quoted(p.meaning) << " ;\n";
+    else if (p.label[0] != '\0')
         out << "        rdfs:comment " << quoted(p.label) << " ;\n";
     out << "        lv2:default " << decimal(userDefault(p)) << " ;\n"
         << "        lv2:minimum " << decimal(p.minimum) << " ;\n"
         << "        lv2:maximum " << decimal(p.maximum) << " ;\n";
+    // rdf:value spelt out: the prefixes above do not name the RDF vocabulary.
+    if (p.namedValueName)
+        out << "        lv2:scalePoint [\n"
+            << "            rdfs:label " << quoted(p.namedValueName) << " ;\n"
+            << "            <http://www.w3.org/1999/02/22-rdf-syntax-ns#value> "
+            << decimal(p.namedValue) << "\n"
+            << "        ] ;\n";
     if (p.kind == ParamKind::Integer)
         out << "        lv2:portProperty lv2:integer ;\n";
     else if (p.kind == ParamKind::Toggle)

@@ -69,6 +69,9 @@ TEST(ConvertCommand, BadCommandLinesAndRefusedValues)
         { { "convert", input, "-o", output, "--velocity", "loud" }, 2, "not 'loud'" },
         { { "convert", input, "-o", output, "--sensitivity", "5" }, 2, "-40 to 0, not '5'" },
         { { "convert", input, "-o", output, "--polyphony", "1.5" }, 2, "0 to 1, not '1.5'" },
+        { { "convert", input, "-o", output, "--relative-gate", "-0.1" }, 2, "0 to 1, not '-0.1'" },
+        { { "convert", input, "-o", output, "--polyphony", "0.5", "--relative-gate", "0.5" }, 2,
+            "either --polyphony or --relative-gate" },
         { { "convert", input, "-o", output, "--block", "0" }, 2, "" },
         { { "convert", (folder / "missing.wav").string(), "-o", output }, 1, "missing.wav" },
     };

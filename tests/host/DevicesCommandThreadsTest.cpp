@@ -126,6 +126,40 @@ TEST_F(DevicesCommand, AnUnknownDeviceOrNoServerFailsWithOneLine)
         "devices)\n");
 }
 
+// Under the MIDI Out Device row, tavi info names the input its number plays on now.
+TEST_F(DevicesCommand, InfoNamesTheInputTheDeviceNumberPlaysOn)
+{
+    const std::string named = "       0 = First JACK MIDI input; 0 now plays on synth:in (see tavi "
+                              "devices)\n";
+    const std::string none = "       0 = First JACK MIDI input; 0 names no JACK MIDI input now "
+                             "(see tavi devices)\n";
+    tavi::test::ProgramRun withInput, withoutInput, withoutServer;
+    {
+        TMidiReceiver synth("synth", { "in", "drums" });
+        withInput = runTavi({ "info" });
+    }
+    withoutInput = runTavi({ "info" });
+    const std::string server = std::getenv("JACK_DEFAULT_SERVER");
+    ::setenv("JACK_DEFAULT_SERVER", "tavi-test-nobody", 1);
+    withoutServer = runTavi({ "info" });
+    ::setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+
+    const struct {
+        const char* situation;
+        const tavi::test::ProgramRun& run;
+        const std::string& line;
+    } cases[] = { { "an input", withInput, named }, { "no input", withoutInput, none },
+        { "no server", withoutServer, none } };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.run.exitStatus, 0) << c.situation << ": " << c.run.err;
+        EXPECT_EQ(c.run.err, "") << c.situation; // nothing of libjack's
+        const auto row = c.run.out.find("MIDI Out Device");
+        ASSERT_NE(row, std::string::npos) << c.situation;
+        const auto next = c.run.out.find('\n', row) + 1;
+        EXPECT_EQ(c.run.out.substr(next, c.line.size()), c.line) << c.situation;
+    }
+}
+
 TEST_F(DevicesCommand, AServerThatDiesWhilePlayingIsReported)
 {
     ScratchFolder folder;

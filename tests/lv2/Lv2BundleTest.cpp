@@ -261,15 +261,52 @@ TEST(Lv2Description, UnitsAndLabelsComeFromTheTable)
             EXPECT_EQ(lilv_node_as_uri(lilv_nodes_get_first(units)), expected);
         }
         lilv_nodes_free(units);
+        // What the number means where the table says it, else the label.
         LilvNodes* comments = lilv_port_get_value(host.plugin(), port, comment);
-        if (p.label[0] != '\0') {
+        if (p.meaning || p.label[0] != '\0') {
             ASSERT_EQ(lilv_nodes_size(comments), 1u);
-            EXPECT_STREQ(lilv_node_as_string(lilv_nodes_get_first(comments)), p.label);
+            EXPECT_STREQ(lilv_node_as_string(lilv_nodes_get_first(comments)),
+                p.meaning ? p.meaning : p.label);
         }
         lilv_nodes_free(comments);
     }
     lilv_node_free(comment);
     lilv_node_free(unit);
+}
+
+// Hosts show a scale point's name for its value: the MIDI device's 0 is the first JACK MIDI
+// input, and the port's comment says where the other numbers' names come from.
+TEST(Lv2Description, NamedValuesAreScalePoints)
+{
+    LilvHost host(44100.0, 512);
+    LilvWorld* world = host.world();
+    for (const TaviParameter& p : ParamTable) {
+        if (!p.lv2Port)
+            continue;
+        SCOPED_TRACE(p.name);
+        LilvNode* symbol = lilv_new_string(world, p.symbol);
+        const LilvPort* port = lilv_plugin_get_port_by_symbol(host.plugin(), symbol);
+        lilv_node_free(symbol);
+        ASSERT_NE(port, nullptr);
+        LilvScalePoints* points = lilv_port_get_scale_points(host.plugin(), port);
+        if (!p.namedValueName) {
+            EXPECT_EQ(points, nullptr);
+            if (points)
+                lilv_scale_points_free(points);
+            continue;
+        }
+        ASSERT_NE(points, nullptr);
+        ASSERT_EQ(lilv_scale_points_size(points), 1u);
+        const LilvScalePoint* point
+            = lilv_scale_points_get(points, lilv_scale_points_begin(points));
+        EXPECT_EQ(lilv_node_as_float(lilv_scale_point_get_value(point)), p.namedValue);
+        EXPECT_STREQ(lilv_node_as_string(lilv_scale_point_get_label(point)), p.namedValueName);
+        lilv_scale_points_free(points);
+    }
+    const TaviParameter& device = ParamTable[kParamDevice];
+    EXPECT_STREQ(device.namedValueName, "First JACK MIDI input");
+    EXPECT_EQ(device.namedValue, 0.0f);
+    EXPECT_NE(std::string(device.meaning).find("'tavi devices' prints it"), std::string::npos);
 }
 
 } // namespace
