@@ -17,16 +17,16 @@ namespace {
         const double w = kWindowBackground.width;
         const double h = kWindowBackground.height;
         // Body: a quiet light gradient; the page area lies on it at (0, 38).
-        verticalGradient(cr, 0, kPageTop, w, h - kPageTop, rgb(230, 238, 246), rgb(214, 226, 238));
+        verticalGradient(cr, 0, kPageTop, w, h - kPageTop, rgb(Palette::kBodyTop), rgb(Palette::kBodyBottom));
         fillHeaderRows(cr, w, 0, kPageTop, 0);
         // A thin light line under the header.
-        setColor(cr, rgb(92, 140, 178));
+        setColor(cr, kHeaderLine);
         cairo_rectangle(cr, 0, kPageTop - 1, w, 1);
         cairo_fill(cr);
 
         // The name, small, above the page buttons.
-        text(cr, "TAVI", 20, 1, 40, 13, 10, true, kOrange, kLeft);
-        text(cr, "Audio To MIDI", 52, 1, 120, 13, 9, false, kHeaderText, kLeft);
+        text(cr, "TAVI", 20, 1, 40, 13, 11, true, kOrange, kLeft);
+        text(cr, "Audio To MIDI", 55, 1, 120, 13, 11, false, kHeaderText, kLeft);
 
         // The level display's well: a dark frame one pixel around it, a soft shadow outside.
         const double l = kLevelLeft;
@@ -39,12 +39,11 @@ namespace {
         setColor(cr, kGroove);
         cairo_rectangle(cr, l - 1, t - 1, r - l + 2, b - t + 2);
         cairo_fill(cr);
-        setColor(cr, kLevelLight);
+        setColor(cr, kLevelQuiet);
         cairo_rectangle(cr, l, t, r - l, b - t);
         cairo_fill(cr);
-        // Its caption, and a tick at every C on the right (three rows per note, highest first).
-        text(cr, "Levels", l, kPageTop + 1, r - l, 8, 8, true, kInkSoft, kLeft);
-        text(cr, "C1 \u2013 B7", l, kPageTop + 1, r - l, 8, 8, false, kInkSoft, kRight);
+        // A tick at every C on the right (three rows per note, highest first); the display
+        // names them itself.
         for (int octave = 0; octave < 7; ++octave) {
             const int note = octave * 12; // bank index of C1, C2, ...
             const double row = t + 3 * (83 - note);
