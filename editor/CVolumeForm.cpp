@@ -158,11 +158,11 @@ void CVolumeForm::drawNoteNames(CDrawContext* context) const
     context->setFont(kNormalFontSmall, 0, kBoldFace);
     context->setFontColor(Palette::kLevelLabel);
     for (int octave = 0; octave < kOctaves; ++octave) {
-        // Centred on the C's guide row, at the right edge over the oldest columns.
+        // Standing on the C's guide row, at the right edge over the oldest columns.
         const long row = size.top + rowOf(octave * kOctave) + kRowsPerNote - 1;
         char name[4];
         std::snprintf(name, sizeof name, "C%d", octave + 1);
-        context->drawString(name, CRect(size.right - 24, row - 7, size.right - 3, row + 7), 0,
+        context->drawString(name, CRect(size.right - 24, row - 13, size.right - 3, row), 0,
             kRightText);
     }
 }

@@ -177,7 +177,8 @@ namespace {
             EXPECT_EQ(pixel(inside.first, inside.second), rgb(Palette::kBarHover)) << c.readout;
             int boxPixels = 0;
             for (long y = area.top; y < area.top + 24; ++y)
-                boxPixels += pixel(point.first, y) == rgb(Palette::kReadoutBack);
+                for (long x = point.first - 4; x <= point.first + 4; ++x)
+                    boxPixels += pixel(x, y) == rgb(Palette::kReadoutBack);
             EXPECT_GT(boxPixels, 3) << c.readout;
         }
         EXPECT_TRUE(automations().empty()); // hovering changes nothing

@@ -184,7 +184,7 @@ TEST_F(LevelDisplay, DrawCopiesThePictureToTheWindowAtItsRectangle)
         const long row = 48 + CVolumeForm::rowOf(12 * octave) + 2;
         int lettering = 0;
         for (long x = 389 - 24; x < 389; ++x)
-            for (long y = row - 5; y <= row + 5; ++y)
+            for (long y = row - 12; y < row; ++y)
                 lettering += pixelAt(frame->getBackBuffer(), x, y).red > 150;
         EXPECT_GT(lettering, 10) << "C" << octave + 1;
     }
