@@ -114,8 +114,9 @@ namespace {
             setColor(cr, state ? kOrangeDeep : kInkSoft);
             cairo_stroke(cr);
             text(cr, label, 36, top, w - 36, h, 11, state != 0, state ? kInk : kInkSoft, kLeft);
-            text(cr, state ? "on" : "off", w - 30, top, 28, h, 11, true,
-                state ? kOrangeDeep : kInkSoft, kRight);
+            if (w > kCleanupButton.width)
+                text(cr, state ? "on" : "off", w - 30, top, 28, h, 11, true,
+                    state ? kOrangeDeep : kInkSoft, kRight);
         }
     }
 
