@@ -81,8 +81,8 @@ namespace {
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         roundedRect(cr, 0.5, 0.5, w - 1, h - 1, 3);
-        raised(cr, 0, 0, vertical ? 0 : w, vertical ? h : 0, Rgb { 0.97, 0.98, 0.99 },
-            Rgb { 0.72, 0.80, 0.88 });
+        raised(cr, 0, 0, vertical ? 0 : w, vertical ? h : 0, rgb(Palette::kHandleLight),
+            rgb(Palette::kHandleShade));
         setColor(cr, kOrangeDeep);
         if (vertical)
             cairo_rectangle(cr, 4, std::floor(h / 2) - 1, w - 8, 2);
@@ -146,7 +146,7 @@ namespace {
             cairo_fill(cr);
             roundedRect(cr, 0.5, top + 0.5, w - 1, h - 1, 4);
             if (state == 0) {
-                raised(cr, 0, top, 0, top + h, Rgb { 0.98, 0.99, 1.0 }, Rgb { 0.85, 0.90, 0.95 });
+                raised(cr, 0, top, 0, top + h, rgb(Palette::kButtonLight), rgb(Palette::kButtonShade));
                 text(cr, label, 0, top, w, h - 1, 11, true, kInk);
             } else {
                 setColor(cr, kInk);

@@ -33,7 +33,7 @@ namespace {
         const double t = kLevelTop;
         const double r = kLevelRight;
         const double b = kLevelBottom;
-        setColor(cr, rgb(0, 0, 0), 0.10);
+        setColor(cr, rgb(kBlackCColor), 0.10);
         roundedRect(cr, l - 4, t - 4, r - l + 8, b - t + 8, 4);
         cairo_fill(cr);
         setColor(cr, kGroove);
@@ -66,9 +66,9 @@ namespace {
             cairo_clip(cr);
             if (state == 0) {
                 roundedRect(cr, 0.5, top + 0.5, w - 1, h - 1, 4);
-                setColor(cr, rgb(255, 255, 255), 0.10);
+                setColor(cr, kWhite, 0.10);
                 cairo_fill_preserve(cr);
-                setColor(cr, rgb(255, 255, 255), 0.28);
+                setColor(cr, kWhite, 0.28);
                 cairo_set_line_width(cr, 1);
                 cairo_stroke(cr);
                 text(cr, label, 0, top, w, h - 1, 11, false, kHeaderText);
@@ -94,7 +94,7 @@ namespace {
             fillHeaderRows(cr, w, top, h, kButtonTop);
             roundedRect(cr, 0.5, top + 0.5, w - 1, h - 1, h / 2 - 1);
             if (state == 0) {
-                setColor(cr, rgb(255, 255, 255), 0.10);
+                setColor(cr, kWhite, 0.10);
                 cairo_fill_preserve(cr);
                 setColor(cr, kOrange);
                 cairo_set_line_width(cr, 1);

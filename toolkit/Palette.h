@@ -37,6 +37,11 @@ constexpr CColor kHeaderLine { 92, 140, 178, 0 };
 // What is on, pressed or sounding, and its darker edge.
 constexpr CColor kOrange { 255, 150, 70, 0 };
 constexpr CColor kOrangeDeep { 228, 120, 40, 0 };
+// Raised surfaces, lit from above: slider handles and push buttons.
+constexpr CColor kHandleLight { 247, 250, 252, 0 };
+constexpr CColor kHandleShade { 184, 204, 224, 0 };
+constexpr CColor kButtonLight { 250, 252, 255, 0 };
+constexpr CColor kButtonShade { 217, 230, 242, 0 };
 // A switch that is off; a sign that all is well.
 constexpr CColor kSwitchOff { 200, 212, 224, 0 };
 constexpr CColor kGood { 70, 150, 90, 0 };
