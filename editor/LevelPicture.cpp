@@ -129,11 +129,17 @@ bool LevelPicture::write(const std::string& path, std::string& error) const
         context.lineTo(CPoint(kLeft - 1, row + 2));
     }
 
-    // The columns, by the level display's own drawing.
+    // The columns, by the level display's own drawing: the notes that sounded are the notes
+    // the plug-in sent (the level tap reports the recorder's notes), drawn as such.
     const std::vector<unsigned char> columns = levelColumns();
-    for (std::size_t c = 0; c < columnCount; ++c)
-        CVolumeForm::drawColumn(
-            &context, kLeft + static_cast<long>(c), kTop, &columns[c * kNotes], kNotes, palette);
+    for (std::size_t c = 0; c < columnCount; ++c) {
+        SentKeys sent;
+        for (int n = 0; n < kNotes; ++n)
+            if (sounding[c * kNotes + n])
+                sent.add(n);
+        CVolumeForm::drawColumn(&context, kLeft + static_cast<long>(c), kTop,
+            &columns[c * kNotes], kNotes, palette, sent);
+    }
 
     // The time axis: a tick and a label every few seconds, small ticks between.
     const long axis = kTop + plotHeight;
