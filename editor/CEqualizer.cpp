@@ -1,5 +1,6 @@
 #include "editor/CEqualizer.h"
 
+#include "editor/Keyboard.h"
 #include "editor/ParameterValue.h"
 #include "midifile/MidiNames.h"
 #include "toolkit/CBitmap.h"
@@ -8,18 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-
-namespace {
-
-constexpr int kFirstKey = 24; // MIDI key of bank note 0, C1
-
-bool isBlackKey(int channel)
-{
-    const int semitone = (channel + kFirstKey) % 12;
-    return semitone == 1 || semitone == 3 || semitone == 6 || semitone == 8 || semitone == 10;
-}
-
-} // namespace
 
 CEqualizer::CEqualizer(const CRect& size, CControlListener* listener, long tag)
     : CBufferedControl(size, listener, tag)
@@ -86,8 +75,9 @@ void CEqualizer::fillBack()
     for (int i = 0; i < kChannels; ++i) {
         const long left = i * pitch + 1;
         const long top = h - heights[i] - 2;
-        const CColor body
-            = i == highlight ? Palette::kBarHover : (isBlackKey(i) ? Palette::kBarBlackKey : barColor);
+        const CColor body = i == highlight
+            ? Palette::kBarHover
+            : (Keyboard::isBlackKey(i) ? Palette::kBarBlackKey : barColor);
         offContext->setFrameColor(body);
         offContext->setFillColor(body);
         offContext->drawRect(CRect(left, top, left + width - 1, h - 2), kDrawFilledAndStroked);
@@ -124,7 +114,7 @@ void CEqualizer::drawReadout()
 
 std::string CEqualizer::noteName(int channel)
 {
-    const int key = channel + kFirstKey;
+    const int key = channel + Keyboard::kFirstKey;
     return std::string(getNoteName(key, true, false)) + std::to_string(key / 12 - 1);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CBufferedControl.h"
+#include "editor/Keyboard.h"
 #include "toolkit/Palette.h"
 
 #include <string>
@@ -18,7 +19,7 @@
 class CEqualizer : public CBufferedControl {
 public:
     static constexpr int kChannels = 84;
-    static constexpr int kOctave = 12;
+    static constexpr int kOctave = Keyboard::kOctave;
 
     CEqualizer(const CRect& size, CControlListener* listener, long tag);
     ~CEqualizer() override;

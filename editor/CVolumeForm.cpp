@@ -7,14 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace {
-
-// Bank note 0 is C1 (MIDI key 24); a C every twelve notes.
-constexpr int kOctave = 12;
-constexpr int kOctaves = 7;
-
-} // namespace
-
 CColor getColor(CColor from, CColor to, int position, int range)
 {
     if (position < 0)
@@ -60,8 +52,8 @@ void CVolumeForm::fillContext()
     offContext->drawRect(CRect(0, 0, size.width() - 1, size.height() - 1));
     // The guide rows of the Cs, across the whole picture.
     offContext->setFrameColor(Palette::kLevelGuide);
-    for (int octave = 0; octave < kOctaves; ++octave) {
-        const long row = rowOf(octave * kOctave) + kRowsPerNote - 1;
+    for (int octave = 0; octave < Keyboard::kOctaves; ++octave) {
+        const long row = guideRowOf(octave);
         offContext->moveTo(CPoint(0, row));
         offContext->lineTo(CPoint(size.width(), row));
     }
@@ -138,9 +130,8 @@ void CVolumeForm::addVolume(const std::vector<unsigned char>& levels, const Sent
     offContext->setFrameColor(colors[0]);
     offContext->moveTo(CPoint(0, 0));
     offContext->lineTo(CPoint(0, h));
-    for (int octave = 0; octave < kOctaves; ++octave)
-        offContext->drawPoint(
-            CPoint(0, rowOf(octave * kOctave) + kRowsPerNote - 1), Palette::kLevelGuide);
+    for (int octave = 0; octave < Keyboard::kOctaves; ++octave)
+        offContext->drawPoint(CPoint(0, guideRowOf(octave)), Palette::kLevelGuide);
     drawColumn(offContext, 0, 0, levels.data(), static_cast<int>(levels.size()), colors, sent);
 }
 
@@ -157,12 +148,12 @@ void CVolumeForm::drawNoteNames(CDrawContext* context) const
 {
     context->setFont(kNormalFontSmall, 0, kBoldFace);
     context->setFontColor(Palette::kLevelLabel);
-    for (int octave = 0; octave < kOctaves; ++octave) {
+    for (int octave = 0; octave < Keyboard::kOctaves; ++octave) {
         // Standing on the C's guide row, at the right edge over the oldest columns.
-        const long row = size.top + rowOf(octave * kOctave) + kRowsPerNote - 1;
+        const long row = size.top + guideRowOf(octave);
         char name[4];
         std::snprintf(name, sizeof name, "C%d", octave + 1);
-        context->drawString(name, CRect(size.right - 24, row - 13, size.right - 3, row), 0,
-            kRightText);
+        context->drawString(
+            name, CRect(size.right - 24, row - 13, size.right - 3, row), 0, kRightText);
     }
 }

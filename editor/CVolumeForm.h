@@ -1,7 +1,8 @@
 #pragma once
 
-#include "editor/CBufferedControl.h"
 #include "core/SentNotes.h"
+#include "editor/CBufferedControl.h"
+#include "editor/Keyboard.h"
 #include "toolkit/Palette.h"
 
 #include <vector>
@@ -54,6 +55,11 @@ public:
         int count, const CColor* palette, const SentKeys& sent = {});
     // The row of bank note `note`'s band, from the top of the picture.
     static long rowOf(int note) { return kRowsPerNote * (kNotes - 1 - note); }
+    // The guide row of the C of an octave (0: C1): the lowest row of the C's band.
+    static long guideRowOf(int octave)
+    {
+        return rowOf(Keyboard::kOctave * octave) + kRowsPerNote - 1;
+    }
     // The 256 colours: 0 to 254 the blues, 255 orange.
     static void fillColors(CColor* palette);
 

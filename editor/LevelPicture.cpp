@@ -137,8 +137,8 @@ bool LevelPicture::write(const std::string& path, std::string& error) const
         for (int n = 0; n < kNotes; ++n)
             if (sounding[c * kNotes + n])
                 sent.add(n);
-        CVolumeForm::drawColumn(&context, kLeft + static_cast<long>(c), kTop,
-            &columns[c * kNotes], kNotes, palette, sent);
+        CVolumeForm::drawColumn(&context, kLeft + static_cast<long>(c), kTop, &columns[c * kNotes],
+            kNotes, palette, sent);
     }
 
     // The time axis: a tick and a label every few seconds, small ticks between.

@@ -146,7 +146,8 @@ namespace {
             cairo_fill(cr);
             roundedRect(cr, 0.5, top + 0.5, w - 1, h - 1, 4);
             if (state == 0) {
-                raised(cr, 0, top, 0, top + h, rgb(Palette::kButtonLight), rgb(Palette::kButtonShade));
+                raised(
+                    cr, 0, top, 0, top + h, rgb(Palette::kButtonLight), rgb(Palette::kButtonShade));
                 text(cr, label, 0, top, w, h - 1, 11, true, kInk);
             } else {
                 setColor(cr, kInk);

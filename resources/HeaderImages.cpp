@@ -17,7 +17,8 @@ namespace {
         const double w = kWindowBackground.width;
         const double h = kWindowBackground.height;
         // Body: a quiet light gradient; the page area lies on it at (0, 38).
-        verticalGradient(cr, 0, kPageTop, w, h - kPageTop, rgb(Palette::kBodyTop), rgb(Palette::kBodyBottom));
+        verticalGradient(
+            cr, 0, kPageTop, w, h - kPageTop, rgb(Palette::kBodyTop), rgb(Palette::kBodyBottom));
         fillHeaderRows(cr, w, 0, kPageTop, 0);
         // A thin light line under the header.
         setColor(cr, kHeaderLine);

@@ -1,6 +1,7 @@
 // The four page backgrounds. Controls lie on them at the places the pages give; the
 // backgrounds carry the captions and groups around those places.
 
+#include "editor/Keyboard.h"
 #include "resources/ImagePainter.h"
 
 #include <cmath>
@@ -95,10 +96,8 @@ namespace {
         cairo_fill(cr);
         setColor(cr, kGroove);
         for (int note = 0; note < 84; ++note) {
-            const int semitone = note % 12;
-            const bool black = semitone == 1 || semitone == 3 || semitone == 6 || semitone == 8
-                || semitone == 10;
-            if (black) {
+            const int semitone = note % Keyboard::kOctave;
+            if (Keyboard::isBlackKey(note)) {
                 cairo_rectangle(cr, l + note * pitch + 1, keysTop, 2, keysHeight);
                 cairo_fill(cr);
             }
@@ -164,14 +163,16 @@ namespace {
         cairo_rectangle(cr, swatchX, y + 6, swatchW, 9);
         cairo_fill(cr);
         cairo_pattern_destroy(ramp);
-        text(cr, "what it hears", swatchX + swatchW + 6, y + 3, 110, 14, 11, false, kInkSoft, kLeft);
+        text(
+            cr, "what it hears", swatchX + swatchW + 6, y + 3, 110, 14, 11, false, kInkSoft, kLeft);
         setColor(cr, kOrange);
         cairo_rectangle(cr, swatchX, y + 26, swatchW, 6);
         cairo_fill(cr);
         setColor(cr, kLevelLoud);
         cairo_rectangle(cr, swatchX, y + 32, swatchW, 3);
         cairo_fill(cr);
-        text(cr, "a note heard", swatchX + swatchW + 6, y + 23, 110, 14, 11, false, kInkSoft, kLeft);
+        text(
+            cr, "a note heard", swatchX + swatchW + 6, y + 23, 110, 14, 11, false, kInkSoft, kLeft);
         setColor(cr, kSent);
         cairo_rectangle(cr, swatchX, y + 46, swatchW, 9);
         cairo_fill(cr);

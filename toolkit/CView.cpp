@@ -50,7 +50,8 @@ bool CView::onDrop(void** /*items*/, long /*nbItems*/, long /*type*/, CPoint& /*
     return false;
 }
 
-void CView::onMouseMoved(const CPoint& /*where*/) { }
+void CView::onMouseMoved(const CPoint& /*where*/)
+{ }
 
 bool CView::onWheel(CDrawContext* /*context*/, const CPoint& /*where*/, float /*distance*/)
 {

@@ -35,7 +35,8 @@ namespace {
         }
         static constexpr unsigned rgb(const CColor& c)
         {
-            return static_cast<unsigned>(c.red) << 16 | static_cast<unsigned>(c.green) << 8 | c.blue;
+            return static_cast<unsigned>(c.red) << 16 | static_cast<unsigned>(c.green) << 8
+                | c.blue;
         }
         // A bar's body on screen: the white or black key's colour, or lit under the pointer.
         static bool isBarBody(unsigned colour)
@@ -131,7 +132,8 @@ namespace {
                 const double centre = c * pitch() + equalizer->barWidth() / 2 + 1;
                 const double from = a.channel * pitch() + 1;
                 const double to = b.channel * pitch() + 1;
-                const double expected = a.height + (b.height - a.height) * (centre - from) / (to - from);
+                const double expected
+                    = a.height + (b.height - a.height) * (centre - from) / (to - from);
                 if (c != a.channel && c != b.channel) {
                     EXPECT_NEAR(equalizer->getHeight(c), expected, 1.5) << "channel " << c;
                 }
@@ -164,8 +166,8 @@ namespace {
             { 83, "B7 0.50" }, { 37, "C#4 0.50" } };
         for (const Case& c : cases) {
             const auto point = at(c.channel, 5);
-            EXPECT_EQ(xdotool({ "mousemove", std::to_string(point.first),
-                          std::to_string(point.second) }),
+            EXPECT_EQ(
+                xdotool({ "mousemove", std::to_string(point.first), std::to_string(point.second) }),
                 0);
             ASSERT_TRUE(idleUntil([&] { return equalizer->highlighted() == c.channel; }))
                 << c.readout;

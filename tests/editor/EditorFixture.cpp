@@ -153,8 +153,7 @@ void EditorFixture::idle(int count, int everyMs)
     }
 }
 
-bool EditorFixture::idleUntil(
-    const std::function<bool()>& done, std::chrono::milliseconds deadline)
+bool EditorFixture::idleUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline)
 {
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (!done()) {

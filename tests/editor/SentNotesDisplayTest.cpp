@@ -46,17 +46,20 @@ namespace {
         // sent: the first column drawn now is the only one that can show it.
         CVolumeForm* form = window()->getVolumeForm();
         const long row = CVolumeForm::rowOf(kA4 - 24);
-        auto column = [&](long x) { return tavi::test::pixelAt(form->getOffContext()->getSurface(), x, row); };
+        auto column = [&](long x) {
+            return tavi::test::pixelAt(form->getOffContext()->getSurface(), x, row);
+        };
         ASSERT_TRUE(idleUntil([&] { return column(0) == Palette::kSent; }));
         for (long r = 1; r < CVolumeForm::kRowsPerNote; ++r)
-            EXPECT_EQ(tavi::test::pixelAt(form->getOffContext()->getSurface(), 0, row + r), Palette::kSent);
+            EXPECT_EQ(tavi::test::pixelAt(form->getOffContext()->getSurface(), 0, row + r),
+                Palette::kSent);
         ASSERT_TRUE(idleUntil([&] { return !form->isDirty(); }));
         idle(2);
         const CRect& place = form->getViewSize();
         const CColor sentColour = Palette::kSent;
         EXPECT_EQ(pixel(place.left, place.top + row),
-            static_cast<unsigned>(sentColour.red) << 16 | static_cast<unsigned>(sentColour.green) << 8
-                | sentColour.blue);
+            static_cast<unsigned>(sentColour.red) << 16
+                | static_cast<unsigned>(sentColour.green) << 8 | sentColour.blue);
 
         // It scrolls on with the levels; the column after it has no note sent.
         ASSERT_TRUE(idleUntil([&] { return column(1) == Palette::kSent; }));

@@ -98,8 +98,7 @@ TEST(ConvertPicture, FramesGiveOneColumnPer10Milliseconds)
     EXPECT_EQ(png.width(), LevelPicture::kLeft + 465 + LevelPicture::kRight);
     // The long G4 (1.75 s to 2.45 s) is sent in every frame column of its middle.
     for (double t = 1.95; t < 2.35; t += 0.01)
-        EXPECT_EQ(png.at(LevelPicture::kLeft + static_cast<long>(t / 0.01), rowOf(67)), kSent)
-            << t;
+        EXPECT_EQ(png.at(LevelPicture::kLeft + static_cast<long>(t / 0.01), rowOf(67)), kSent) << t;
 }
 
 TEST(ConvertPicture, BadUsesAreRefusedAndAnUnwritablePictureKeepsTheNotes)
