@@ -100,7 +100,7 @@ namespace {
                 setColor(cr, kOrange);
                 cairo_set_line_width(cr, 1);
                 cairo_stroke(cr);
-                text(cr, "? Help", 0, top, w, h - 1, 11, true, kOrange);
+                text(cr, "? Help", 0, top, w, h - 1, 11, true, rgb(Palette::kHeaderOrange));
             } else {
                 setColor(cr, kOrange);
                 cairo_fill(cr);

@@ -33,6 +33,9 @@ constexpr CColor kHeaderTop { 26, 55, 88, 0 };
 constexpr CColor kHeaderBottom { 40, 88, 126, 0 };
 constexpr CColor kHeaderText { 205, 222, 236, 0 };
 constexpr CColor kHeaderLine { 92, 140, 178, 0 };
+// Orange text on the header (the name, the help button): lighter than kOrange, so that it
+// reads on the header's lower half too.
+constexpr CColor kHeaderOrange { 255, 190, 130, 0 };
 
 // What is on, pressed or sounding, and its darker edge.
 constexpr CColor kOrange { 255, 150, 70, 0 };
@@ -50,8 +53,8 @@ constexpr CColor kGroove { 30, 58, 90, 0 };
 // Menus and dialogs.
 constexpr CColor kMenuBack { 250, 251, 253, 0 };
 constexpr CColor kDialogBack { 236, 242, 248, 0 };
-// Value fields (the options page's file name).
-constexpr CColor kField { 145, 214, 238, 0 };
+// Value fields (the options page's file name, its menus), light enough for kInk.
+constexpr CColor kField { 190, 230, 245, 0 };
 
 // The level display: its ground (level 0) through the loudest level, a note the detector hears
 // sounding (orange), a note the plug-in sent (the second colour: far lighter than the orange, so
