@@ -185,12 +185,19 @@ namespace {
         }
         EXPECT_TRUE(automations().empty()); // hovering changes nothing
 
-        // Away from the bars: no band is lit, nothing is read out.
-        EXPECT_EQ(xdotool({ "mousemove", std::to_string(area.left + 20),
-                      std::to_string(area.bottom + 30) }),
-            0);
-        ASSERT_TRUE(idleUntil([&] { return equalizer->highlighted() == -1; }));
-        EXPECT_EQ(equalizer->readout(), "");
+        // Away from the bars, inside the window or out of it at once: no band is lit, nothing
+        // is read out.
+        const std::pair<long, long> away[]
+            = { { area.left + 20, area.bottom + 30 }, { editorWidth() + 60, area.top + 40 } };
+        for (const auto& [x, y] : away) {
+            const auto bar = at(83, 5);
+            EXPECT_EQ(
+                xdotool({ "mousemove", std::to_string(bar.first), std::to_string(bar.second) }), 0);
+            ASSERT_TRUE(idleUntil([&] { return equalizer->highlighted() == 83; }));
+            EXPECT_EQ(xdotool({ "mousemove", std::to_string(x), std::to_string(y) }), 0);
+            ASSERT_TRUE(idleUntil([&] { return equalizer->highlighted() == -1; })) << x;
+            EXPECT_EQ(equalizer->readout(), "");
+        }
     }
 
     TEST(CEqualizerNames, BankNotesAreNamedFromC1)
