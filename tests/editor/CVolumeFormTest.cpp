@@ -157,6 +157,22 @@ TEST_F(LevelDisplay, ANoteSentIsABarOfTheSecondColourOverItsWholeBand)
     EXPECT_EQ(at(0, CVolumeForm::rowOf(36)), form->paletteColor(120));
 }
 
+TEST(SentNotesHandover, EveryNoteOfEveryFrameWaitsUntilTheEditorTakesIt)
+{
+    SentNotesHandover handover;
+    bool frame[90] = {};
+    frame[10] = true; // a note of one frame only, gone before the editor looks
+    handover.publish(frame, 84);
+    frame[10] = false;
+    frame[70] = true;
+    frame[88] = true; // beyond the bank: not a key
+    handover.publish(frame, 90);
+    const SentKeys taken = handover.take();
+    for (int note = 0; note < 84; ++note)
+        EXPECT_EQ(taken.has(note), note == 10 || note == 70) << note;
+    EXPECT_TRUE(handover.take().empty()); // taking empties it
+}
+
 TEST(SentKeys, HoldsTheEightyFourNotesAndNothingElse)
 {
     SentKeys keys;
