@@ -112,6 +112,8 @@ public:
     {
         effect.getIntenseToVector(levels);
     }
+    // The keys of the notes the effect sent since the last call. Editor thread.
+    SentKeys takeSentKeys() noexcept { return effect.takeSentKeys(); }
     float getMaxIntense() const { return effect.getMaxIntense(); }
     // Samples handed to the detector so far (before the current block while the detector
     // runs). Any thread.

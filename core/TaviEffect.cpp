@@ -96,6 +96,7 @@ TaviEffect::TaviEffect(ITaviEffectHost& effectHost, long blockSize)
     recorder.active = true;
     // The first listener; attaching sends the host the current program change.
     recorder.addListener(hostMidiOut);
+    recorder.addListener(new TSentNotesOut(sentNotes));
 }
 
 void TaviEffect::addOutputs(const char* defaultFileName)

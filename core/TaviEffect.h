@@ -4,6 +4,7 @@
 #include "core/CleanupStage.h"
 #include "core/InputLevel.h"
 #include "core/PassThroughDelay.h"
+#include "core/SentNotes.h"
 #include "core/ParameterTable.h"
 #include "engine/TRealTimeTS107.h"
 #include "routing/IHostMidiSink.h"
@@ -253,6 +254,8 @@ public:
 
     // ---- level display (editor thread) ----------------------------------------------------
     void getIntenseToVector(std::vector<unsigned char>& levels);
+    // The keys of the notes sent (after the clean-up) since the last call.
+    SentKeys takeSentKeys() noexcept { return sentNotes.take(); }
     float getMaxIntense() const { return maxIntense; }
 
     // ---- what the effect is made of (tests, the editor's tuning pages) ---------------------
@@ -320,6 +323,9 @@ private:
     // Before the detector and the recorder, which send to it until they are gone.
     THostEventQueue hostEvents;
     TRealTimeTS107 detector;
+    // The notes the recorder sends, for the editor; before the recorder, whose listener
+    // publishes into it.
+    SentNotesHandover sentNotes;
     // Owns its listeners, the host MIDI output first.
     TNoteRecorder recorder;
     // The detector's frame handler and the recorder's detector: the live clean-up.

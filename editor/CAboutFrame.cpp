@@ -7,10 +7,11 @@
 #include "platform/MemLog.h"
 #include "platform/ShowMessage.h"
 #include "toolkit/CKickButton.h"
+#include "toolkit/Palette.h"
 
 namespace {
 
-constexpr CColor kLinkColor { 228, 157, 46, 0 };
+constexpr CColor kLinkColor = Palette::kLink;
 constexpr long kLinkHeight = 17;
 constexpr long kWebTop = 95;
 constexpr long kMailTop = 145;

@@ -1,9 +1,14 @@
 #include "editor/CEqualizer.h"
 
+#include "editor/Keyboard.h"
 #include "editor/ParameterValue.h"
+#include "midifile/MidiNames.h"
 #include "toolkit/CBitmap.h"
 #include "toolkit/COffscreenContext.h"
 #include "toolkit/CViewContainer.h"
+
+#include <algorithm>
+#include <cstdio>
 
 CEqualizer::CEqualizer(const CRect& size, CControlListener* listener, long tag)
     : CBufferedControl(size, listener, tag)
@@ -67,13 +72,77 @@ void CEqualizer::fillBack()
         offContext->lineTo(CPoint(x, h - 1));
     }
 
-    offContext->setFrameColor(barColor);
-    offContext->setFillColor(barColor);
     for (int i = 0; i < kChannels; ++i) {
         const long left = i * pitch + 1;
-        offContext->drawRect(
-            CRect(left, h - heights[i] - 2, left + width - 1, h - 2), kDrawFilledAndStroked);
+        const long top = h - heights[i] - 2;
+        const CColor body = i == highlight
+            ? Palette::kBarHover
+            : (Keyboard::isBlackKey(i) ? Palette::kBarBlackKey : barColor);
+        offContext->setFrameColor(body);
+        offContext->setFillColor(body);
+        offContext->drawRect(CRect(left, top, left + width - 1, h - 2), kDrawFilledAndStroked);
+        // The bright top: side by side, the tops draw the curve.
+        offContext->setFrameColor(Palette::kBarTop);
+        offContext->setFillColor(Palette::kBarTop);
+        offContext->drawRect(CRect(left, top, left + width - 1, top + 1), kDrawFilledAndStroked);
     }
+    drawReadout();
+}
+
+void CEqualizer::drawReadout()
+{
+    const std::string text = readout();
+    if (text.empty())
+        return;
+    offContext->setFont(kNormalFontSmall, 0, kBoldFace);
+    const long boxWidth = offContext->getStringWidth(text.c_str()) + 8;
+    const long boxHeight = 15;
+    const long w = size.width();
+    const long h = size.height();
+    const long centre = highlight * (width + 1) + 1 + width / 2;
+    const long left = std::clamp(centre - boxWidth / 2, 2L, std::max(2L, w - 2 - boxWidth));
+    // At the top of the field, unless the bar reaches up there: then just under its top.
+    const long barTop = h - heights[highlight] - 2;
+    const long top = barTop > boxHeight + 8 ? 3 : std::min(barTop + 6, h - boxHeight - 3);
+    const CRect box(left, top, left + boxWidth, top + boxHeight);
+    offContext->setFillColor(Palette::kReadoutBack);
+    offContext->setFrameColor(Palette::kInk);
+    offContext->drawRect(box, kDrawFilledAndStroked);
+    offContext->setFontColor(Palette::kReadoutText);
+    offContext->drawString(text.c_str(), box);
+}
+
+std::string CEqualizer::noteName(int channel)
+{
+    const int key = channel + Keyboard::kFirstKey;
+    return std::string(getNoteName(key, true, false)) + std::to_string(key / 12 - 1);
+}
+
+std::string CEqualizer::readout() const
+{
+    if (highlight < 0 || highlight >= kChannels)
+        return {};
+    char value[16];
+    std::snprintf(value, sizeof value, " %.2f", static_cast<double>(valueOf(highlight)));
+    return noteName(highlight) + value;
+}
+
+int CEqualizer::channelAt(long x) const
+{
+    return static_cast<int>(std::clamp(x / (width + 1), 0L, static_cast<long>(kChannels - 1)));
+}
+
+void CEqualizer::setHighlight(int channel)
+{
+    if (channel == highlight)
+        return;
+    highlight = channel;
+    setDirty(true);
+}
+
+void CEqualizer::onMouseMoved(const CPoint& where)
+{
+    setHighlight(size.pointInside(where) ? channelAt(where.x - size.left) : -1);
 }
 
 void CEqualizer::draw(CDrawContext* context)
@@ -117,6 +186,7 @@ void CEqualizer::mouse(CDrawContext* context, CPoint& where, long buttons)
                 const long previous = last.x < 0 ? channel : last.x / pitch;
                 if (!(outside && channel == previous))
                     setChannel(context, static_cast<int>(channel), static_cast<int>(h - 2 - y));
+                highlight = static_cast<int>(channel);
                 // The bars strictly between the previous position and this one, interpolated
                 // at each bar's centre.
                 const long from = previous < channel ? previous + 1 : channel + 1;

@@ -3,10 +3,10 @@
 #include "editor/CEqualizer.h"
 #include "editor/guiEditor.h"
 #include "toolkit/CKickButton.h"
+#include "toolkit/Palette.h"
 
 namespace {
 
-constexpr CColor kGridColor { 44, 102, 141, 0 };
 constexpr long kAllZeroImage = 130;
 constexpr long kAllHalfImage = 131;
 constexpr long kAllOneImage = 132;
@@ -25,8 +25,8 @@ void CEqualizerFrame::createControls(const CRect& size)
 {
     const long pageHeight = size.height();
     equalizer = new CEqualizer(CRect(7, 10, 260, pageHeight - 47), this, kEqualizerTag);
-    equalizer->setGridColor(kGridColor);
-    equalizer->setBarColor(kYellowCColor);
+    equalizer->setGridColor(Palette::kGrid);
+    equalizer->setBarColor(Palette::kBar);
     adopt(equalizer);
     adopt(createButton(20, pageHeight - 30, kAllZeroImage, kAllZeroTag, this));
     adopt(createButton(115, pageHeight - 30, kAllHalfImage, kAllHalfTag, this));

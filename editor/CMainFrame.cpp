@@ -6,12 +6,13 @@
 #include "editor/guiEditor.h"
 #include "toolkit/CBitmap.h"
 #include "toolkit/CSlider.h"
+#include "toolkit/Palette.h"
 
 namespace {
 
 constexpr int kSliderX[CMainFrame::kSliderCount] = { 22, 69, 116 };
 constexpr int kSliderY = 29;
-constexpr CColor kLabelColor { 44, 102, 141, 0 };
+constexpr CColor kLabelColor = Palette::kInk;
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "toolkit/COnOffButton.h"
 #include "toolkit/COptionMenu.h"
 #include "toolkit/CSlider.h"
+#include "toolkit/Palette.h"
 
 #include <cmath>
 #include <cstdio>
@@ -37,8 +38,8 @@ constexpr long kMenuStyle = kCheckStyle | k3DIn;
 constexpr int kChannelCount = 16;
 constexpr int kInstrumentCount = 128;
 
-constexpr CColor kTextColor { 44, 102, 141, 0 };
-constexpr CColor kFieldColor { 145, 214, 238, 0 };
+constexpr CColor kTextColor = Palette::kInk;
+constexpr CColor kFieldColor = Palette::kField;
 
 } // namespace
 
@@ -147,7 +148,7 @@ void COptionsFrame::createLookAheadMenu(const CRect& size)
     lookAheadMenu = new COptionMenu(CRect(left, 172, size.width() - kRightMargin, 189), this,
         kLookAheadTag, nullptr, nullptr, kMenuStyle);
     setControlOptions(lookAheadMenu);
-    lookAheadMenu->setFont(kNormalFontSmaller);
+    lookAheadMenu->setFont(kNormalFontSmall);
     const int steps = static_cast<int>(kMaxLookAheadMs) / kLookAheadStepMs;
     for (int step = 0; step <= steps; ++step) {
         char text[32];

@@ -212,11 +212,11 @@ void CPlugWindow::setParameter(long index, float value)
     }
 }
 
-void CPlugWindow::addVolume(const std::vector<unsigned char>& levels)
+void CPlugWindow::addVolume(const std::vector<unsigned char>& levels, const SentKeys& sent)
 {
     if (!volumeForm)
         return;
-    volumeForm->addVolume(levels);
+    volumeForm->addVolume(levels, sent);
     volumeForm->setDirty(true);
 }
 

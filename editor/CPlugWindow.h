@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SentNotes.h"
 #include "toolkit/CControl.h"
 #include "toolkit/CFrame.h"
 
@@ -36,8 +37,9 @@ public:
     // 92 shows page trunc(value - 2) without a fade (values below 2 or above 5 show nothing
     // new); every other index goes to the four pages.
     void setParameter(long index, float value);
-    // Adds a column to the level display and marks it for redrawing.
-    void addVolume(const std::vector<unsigned char>& levels);
+    // Adds a column (the levels and the notes sent) to the level display and marks it for
+    // redrawing.
+    void addVolume(const std::vector<unsigned char>& levels, const SentKeys& sent = {});
     long onKeyUp(VstKeyCode& keyCode) override;
     // Opens the help page in the browser.
     void showHelp();

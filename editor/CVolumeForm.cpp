@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cstdint>
+#include <cstdio>
 
 CColor getColor(CColor from, CColor to, int position, int range)
 {
@@ -22,8 +23,8 @@ CColor getColor(CColor from, CColor to, int position, int range)
 void CVolumeForm::fillColors(CColor* palette)
 {
     for (int i = 0; i < kPaletteSize - 1; ++i)
-        palette[i] = getColor(kLightBlue, kDeepBlue, i, 255);
-    palette[kSoundingLevel] = kOrange;
+        palette[i] = getColor(kQuiet, kLoud, i, 255);
+    palette[kSoundingLevel] = kSounding;
 }
 
 CVolumeForm::CVolumeForm(const CRect& rect, CControlListener* l, long controlTag)
@@ -49,10 +50,17 @@ void CVolumeForm::fillContext()
     offContext->fillRect(all);
     offContext->setFrameColor(colors[0]);
     offContext->drawRect(CRect(0, 0, size.width() - 1, size.height() - 1));
+    // The guide rows of the Cs, across the whole picture.
+    offContext->setFrameColor(Palette::kLevelGuide);
+    for (int octave = 0; octave < Keyboard::kOctaves; ++octave) {
+        const long row = guideRowOf(octave);
+        offContext->moveTo(CPoint(0, row));
+        offContext->lineTo(CPoint(size.width(), row));
+    }
 }
 
 void CVolumeForm::drawColumn(CDrawContext* context, long x, long y, const unsigned char* levels,
-    int count, const CColor* palette)
+    int count, const CColor* palette, const SentKeys& sent)
 {
     // Element n is bank note n, the lowest first: it lands at row 3 * (83 - n), so that a
     // short vector fills the lowest notes and nothing beyond it is read.
@@ -76,11 +84,16 @@ void CVolumeForm::drawColumn(CDrawContext* context, long x, long y, const unsign
             *reinterpret_cast<std::uint32_t*>(data + py * stride + px * 4) = 0xff000000u
                 | (std::uint32_t(c.red) << 16) | (std::uint32_t(c.green) << 8) | c.blue;
         };
-        for (int n = 0; n < notes; ++n) {
-            const unsigned char v = levels[n];
+        for (int n = 0; n < kNotes; ++n) {
+            const long row = y + rowOf(n);
+            if (sent.has(n)) {
+                for (int r = 0; r < kRowsPerNote; ++r)
+                    put(row + r, kSent);
+                continue;
+            }
+            const unsigned char v = n < notes ? levels[n] : 0;
             if (v == 0)
                 continue;
-            const long row = y + kRowsPerNote * (kNotes - 1 - n);
             put(row, palette[v]);
             put(row + 1, palette[v]);
             put(row + 2, palette[v == kSoundingLevel ? 254 : v]);
@@ -90,18 +103,23 @@ void CVolumeForm::drawColumn(CDrawContext* context, long x, long y, const unsign
         context->markDrawn(px, y + context->offset.y, 1, kRowsPerNote * kNotes);
         return;
     }
-    for (int n = 0; n < notes; ++n) {
-        const unsigned char v = levels[n];
+    for (int n = 0; n < kNotes; ++n) {
+        const long row = y + rowOf(n);
+        if (sent.has(n)) {
+            for (int r = 0; r < kRowsPerNote; ++r)
+                context->drawPoint(CPoint(x, row + r), kSent);
+            continue;
+        }
+        const unsigned char v = n < notes ? levels[n] : 0;
         if (v == 0)
             continue;
-        const long row = y + kRowsPerNote * (kNotes - 1 - n);
         context->drawPoint(CPoint(x, row), palette[v]);
         context->drawPoint(CPoint(x, row + 1), palette[v]);
         context->drawPoint(CPoint(x, row + 2), palette[v == kSoundingLevel ? 254 : v]);
     }
 }
 
-void CVolumeForm::addVolume(const std::vector<unsigned char>& levels)
+void CVolumeForm::addVolume(const std::vector<unsigned char>& levels, const SentKeys& sent)
 {
     if (!offContext)
         return;
@@ -112,12 +130,30 @@ void CVolumeForm::addVolume(const std::vector<unsigned char>& levels)
     offContext->setFrameColor(colors[0]);
     offContext->moveTo(CPoint(0, 0));
     offContext->lineTo(CPoint(0, h));
-    drawColumn(offContext, 0, 0, levels.data(), static_cast<int>(levels.size()), colors);
+    for (int octave = 0; octave < Keyboard::kOctaves; ++octave)
+        offContext->drawPoint(CPoint(0, guideRowOf(octave)), Palette::kLevelGuide);
+    drawColumn(offContext, 0, 0, levels.data(), static_cast<int>(levels.size()), colors, sent);
 }
 
 void CVolumeForm::draw(CDrawContext* context)
 {
-    if (offContext)
+    if (offContext) {
         offContext->copyFrom(context, size);
+        drawNoteNames(context);
+    }
     setDirty(false);
+}
+
+void CVolumeForm::drawNoteNames(CDrawContext* context) const
+{
+    context->setFont(kNormalFontSmall, 0, kBoldFace);
+    context->setFontColor(Palette::kLevelLabel);
+    for (int octave = 0; octave < Keyboard::kOctaves; ++octave) {
+        // Standing on the C's guide row, at the right edge over the oldest columns.
+        const long row = size.top + guideRowOf(octave);
+        char name[4];
+        std::snprintf(name, sizeof name, "C%d", octave + 1);
+        context->drawString(
+            name, CRect(size.right - 24, row - 13, size.right - 3, row), 0, kRightText);
+    }
 }

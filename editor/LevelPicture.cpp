@@ -3,6 +3,7 @@
 #include "core/LevelBytes.h"
 #include "editor/CVolumeForm.h"
 #include "toolkit/COffscreenContext.h"
+#include "toolkit/Palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,10 +11,10 @@
 
 namespace {
 
-constexpr CColor kMargin { 238, 244, 249, 0 };
-constexpr CColor kInk { 44, 102, 141, 0 };
-constexpr CColor kInkSoft { 112, 146, 172, 0 };
-constexpr CColor kGuide { 133, 172, 204, 0 }; // a C on the light blue ground
+constexpr CColor kMargin = Palette::kPage;
+constexpr CColor kInk = Palette::kInk;
+constexpr CColor kInkSoft = Palette::kInkSoft;
+constexpr CColor kGuide = Palette::kLevelGuide; // a C on the dark ground
 
 // Seconds between labelled ticks: the smallest of these that leaves `minPixels` between
 // labels.
@@ -113,7 +114,7 @@ bool LevelPicture::write(const std::string& path, std::string& error) const
     context.fillRect(CRect(kLeft, kTop, kLeft + static_cast<long>(columnCount), kTop + plotHeight));
 
     // Note names at every C (bank note 0 is C1, MIDI key 24), with a faint guide line.
-    context.setFont(kNormalFontSmaller, 0, kBoldFace);
+    context.setFont(kNormalFontSmall, 0, kBoldFace);
     context.setFontColor(kInk);
     for (int octave = 0; octave < 7; ++octave) {
         const long row = kTop + CVolumeForm::kRowsPerNote * (kNotes - 1 - 12 * octave);
@@ -128,11 +129,17 @@ bool LevelPicture::write(const std::string& path, std::string& error) const
         context.lineTo(CPoint(kLeft - 1, row + 2));
     }
 
-    // The columns, by the level display's own drawing.
+    // The columns, by the level display's own drawing: the notes that sounded are the notes
+    // the plug-in sent (the level tap reports the recorder's notes), drawn as such.
     const std::vector<unsigned char> columns = levelColumns();
-    for (std::size_t c = 0; c < columnCount; ++c)
-        CVolumeForm::drawColumn(
-            &context, kLeft + static_cast<long>(c), kTop, &columns[c * kNotes], kNotes, palette);
+    for (std::size_t c = 0; c < columnCount; ++c) {
+        SentKeys sent;
+        for (int n = 0; n < kNotes; ++n)
+            if (sounding[c * kNotes + n])
+                sent.add(n);
+        CVolumeForm::drawColumn(&context, kLeft + static_cast<long>(c), kTop, &columns[c * kNotes],
+            kNotes, palette, sent);
+    }
 
     // The time axis: a tick and a label every few seconds, small ticks between.
     const long axis = kTop + plotHeight;
@@ -143,7 +150,7 @@ bool LevelPicture::write(const std::string& path, std::string& error) const
     const double major = tickSeconds(pixelsPerSecond, 40);
     const double minor = tickSeconds(pixelsPerSecond, 8);
     const double total = static_cast<double>(columnCount) * step;
-    context.setFont(kNormalFontSmaller);
+    context.setFont(kNormalFontSmall);
     for (long k = 0;; ++k) {
         const double t = k * minor;
         if (t > total + 1e-9)

@@ -6,7 +6,8 @@
 
 // A whole recording as one picture in the level display's colours: one pixel column per
 // step of time (50 ms, or one 10 ms analysis frame), three pixel rows per bank note with the
-// highest note at the top, a note's level as a shade of blue and a sounding note in orange,
+// highest note at the top, a note's level as a shade of blue and a note sent as a bar of the
+// display's second colour,
 // with note names (C1 ... C7, C4 = MIDI key 60) on the left and a time axis in seconds
 // below. The columns are drawn by the level display's own column drawing.
 //

@@ -54,6 +54,8 @@ VstIntPtr guiEditor::open(void* systemWindow)
     for (long index = 0; index < kParameterCount; ++index)
         window->setParameter(index, taviEffect->getParameter(static_cast<VstInt32>(index)));
     messageWindows.emplace();
+    // The notes sent while the editor was closed belong to no column.
+    taviEffect->takeSentKeys();
     isOpen.store(true, std::memory_order_release);
     return 1;
 }
@@ -137,7 +139,7 @@ void guiEditor::updateVolumeForm()
     const std::uint32_t slot = getTicks() / 50;
     if (slot != lastLevelSlot && isEditorOpen() && window) {
         taviEffect->getIntenseToVector(levels);
-        window->addVolume(levels);
+        window->addVolume(levels, taviEffect->takeSentKeys());
     }
     lastLevelSlot = slot;
 }

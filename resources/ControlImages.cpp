@@ -81,8 +81,8 @@ namespace {
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         roundedRect(cr, 0.5, 0.5, w - 1, h - 1, 3);
-        raised(cr, 0, 0, vertical ? 0 : w, vertical ? h : 0, Rgb { 0.97, 0.98, 0.99 },
-            Rgb { 0.72, 0.80, 0.88 });
+        raised(cr, 0, 0, vertical ? 0 : w, vertical ? h : 0, rgb(Palette::kHandleLight),
+            rgb(Palette::kHandleShade));
         setColor(cr, kOrangeDeep);
         if (vertical)
             cairo_rectangle(cr, 4, std::floor(h / 2) - 1, w - 8, 2);
@@ -102,7 +102,7 @@ namespace {
             cairo_rectangle(cr, 0, top, w, h);
             cairo_fill(cr);
             roundedRect(cr, 1.5, top + 2.5, 28, h - 5, (h - 5) / 2);
-            setColor(cr, state ? kOrange : rgb(200, 212, 224));
+            setColor(cr, state ? kOrange : rgb(Palette::kSwitchOff));
             cairo_fill_preserve(cr);
             setColor(cr, state ? kOrangeDeep : kInkSoft);
             cairo_set_line_width(cr, 1);
@@ -114,8 +114,9 @@ namespace {
             setColor(cr, state ? kOrangeDeep : kInkSoft);
             cairo_stroke(cr);
             text(cr, label, 36, top, w - 36, h, 11, state != 0, state ? kInk : kInkSoft, kLeft);
-            text(cr, state ? "on" : "off", w - 30, top, 28, h, 9, true,
-                state ? kOrangeDeep : kInkSoft, kRight);
+            if (w > kCleanupButton.width)
+                text(cr, state ? "on" : "off", w - 30, top, 28, h, 11, true,
+                    state ? kOrangeDeep : kInkSoft, kRight);
         }
     }
 
@@ -130,11 +131,7 @@ namespace {
         setColor(cr, color);
         cairo_fill(cr);
         text(cr, sign, 1, 0, 16, h, 11, true, kNearWhite);
-        // The line in 10 pixels, smaller when it would not fit.
-        double size = 10;
-        while (size > 7 && textWidth(cr, line, size, false) > w - 24)
-            size -= 0.5;
-        text(cr, line, 22, 0, w - 22, h, size, false, kInk, kLeft);
+        text(cr, line, 22, 0, w - 22, h, 11, false, kInk, kLeft);
     }
 
     // A push button: released, a light button with ink text; pressed, ink with light text.
@@ -149,7 +146,8 @@ namespace {
             cairo_fill(cr);
             roundedRect(cr, 0.5, top + 0.5, w - 1, h - 1, 4);
             if (state == 0) {
-                raised(cr, 0, top, 0, top + h, Rgb { 0.98, 0.99, 1.0 }, Rgb { 0.85, 0.90, 0.95 });
+                raised(
+                    cr, 0, top, 0, top + h, rgb(Palette::kButtonLight), rgb(Palette::kButtonShade));
                 text(cr, label, 0, top, w, h - 1, 11, true, kInk);
             } else {
                 setColor(cr, kInk);
@@ -189,13 +187,13 @@ bool drawControlImage(cairo_t* cr, int id)
         toggle(cr, kCleanupButton, "Clean-up");
         return true;
     case kHostMessageAsked.id:
-        hostMessage(cr, "\u2713", rgb(70, 150, 90), "The host takes the plug-in's MIDI");
+        hostMessage(cr, "\u2713", rgb(Palette::kGood), "The host takes the MIDI notes");
         return true;
     case kHostMessageNoMidi.id:
-        hostMessage(cr, "!", kOrangeDeep, "This host takes no MIDI from effects");
+        hostMessage(cr, "!", kOrangeDeep, "This host takes no MIDI notes");
         return true;
     case kHostMessageUnknown.id:
-        hostMessage(cr, "?", kInkSoft, "The host may not take MIDI from effects");
+        hostMessage(cr, "?", kInkSoft, "The host may not take MIDI");
         return true;
     case kEqualizerAllZero.id:
         pushButton(cr, kEqualizerAllZero, "All 0", kPage);

@@ -46,8 +46,9 @@ constexpr int kSwitchHeight = 18;
 constexpr ImageSpec kHostOutputButton { 121, 219, 2 * kSwitchHeight };
 constexpr ImageSpec kFileOutputButton { 122, 219, 2 * kSwitchHeight };
 constexpr ImageSpec kDeviceOutputButton { 123, 219, 2 * kSwitchHeight };
-// The clean-up switch shares its row with the look-ahead menu.
-constexpr ImageSpec kCleanupButton { 127, 110, 2 * kSwitchHeight };
+// The clean-up switch shares its row with the look-ahead menu: it leaves out the "on"/"off"
+// word of the wider switches, whose knob says it too.
+constexpr ImageSpec kCleanupButton { 127, 96, 2 * kSwitchHeight };
 // What the host does with the plug-in's MIDI: it asked for it; it takes none; it did not say.
 constexpr ImageSpec kHostMessageAsked { 124, 219, 22 };
 constexpr ImageSpec kHostMessageNoMidi { 125, 219, 22 };

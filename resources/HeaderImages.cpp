@@ -17,34 +17,34 @@ namespace {
         const double w = kWindowBackground.width;
         const double h = kWindowBackground.height;
         // Body: a quiet light gradient; the page area lies on it at (0, 38).
-        verticalGradient(cr, 0, kPageTop, w, h - kPageTop, rgb(230, 238, 246), rgb(214, 226, 238));
+        verticalGradient(
+            cr, 0, kPageTop, w, h - kPageTop, rgb(Palette::kBodyTop), rgb(Palette::kBodyBottom));
         fillHeaderRows(cr, w, 0, kPageTop, 0);
         // A thin light line under the header.
-        setColor(cr, rgb(92, 140, 178));
+        setColor(cr, kHeaderLine);
         cairo_rectangle(cr, 0, kPageTop - 1, w, 1);
         cairo_fill(cr);
 
         // The name, small, above the page buttons.
-        text(cr, "TAVI", 20, 1, 40, 13, 10, true, kOrange, kLeft);
-        text(cr, "Audio To MIDI", 52, 1, 120, 13, 9, false, kHeaderText, kLeft);
+        text(cr, "TAVI", 20, 1, 40, 13, 11, true, kOrange, kLeft);
+        text(cr, "Audio To MIDI", 55, 1, 120, 13, 11, false, kHeaderText, kLeft);
 
         // The level display's well: a dark frame one pixel around it, a soft shadow outside.
         const double l = kLevelLeft;
         const double t = kLevelTop;
         const double r = kLevelRight;
         const double b = kLevelBottom;
-        setColor(cr, rgb(0, 0, 0), 0.10);
+        setColor(cr, rgb(kBlackCColor), 0.10);
         roundedRect(cr, l - 4, t - 4, r - l + 8, b - t + 8, 4);
         cairo_fill(cr);
         setColor(cr, kGroove);
         cairo_rectangle(cr, l - 1, t - 1, r - l + 2, b - t + 2);
         cairo_fill(cr);
-        setColor(cr, kLevelLight);
+        setColor(cr, kLevelQuiet);
         cairo_rectangle(cr, l, t, r - l, b - t);
         cairo_fill(cr);
-        // Its caption, and a tick at every C on the right (three rows per note, highest first).
-        text(cr, "Levels", l, kPageTop + 1, r - l, 8, 8, true, kInkSoft, kLeft);
-        text(cr, "C1 \u2013 B7", l, kPageTop + 1, r - l, 8, 8, false, kInkSoft, kRight);
+        // A tick at every C on the right (three rows per note, highest first); the display
+        // names them itself.
         for (int octave = 0; octave < 7; ++octave) {
             const int note = octave * 12; // bank index of C1, C2, ...
             const double row = t + 3 * (83 - note);
@@ -67,9 +67,9 @@ namespace {
             cairo_clip(cr);
             if (state == 0) {
                 roundedRect(cr, 0.5, top + 0.5, w - 1, h - 1, 4);
-                setColor(cr, rgb(255, 255, 255), 0.10);
+                setColor(cr, kWhite, 0.10);
                 cairo_fill_preserve(cr);
-                setColor(cr, rgb(255, 255, 255), 0.28);
+                setColor(cr, kWhite, 0.28);
                 cairo_set_line_width(cr, 1);
                 cairo_stroke(cr);
                 text(cr, label, 0, top, w, h - 1, 11, false, kHeaderText);
@@ -95,12 +95,12 @@ namespace {
             fillHeaderRows(cr, w, top, h, kButtonTop);
             roundedRect(cr, 0.5, top + 0.5, w - 1, h - 1, h / 2 - 1);
             if (state == 0) {
-                setColor(cr, rgb(255, 255, 255), 0.10);
+                setColor(cr, kWhite, 0.10);
                 cairo_fill_preserve(cr);
                 setColor(cr, kOrange);
                 cairo_set_line_width(cr, 1);
                 cairo_stroke(cr);
-                text(cr, "? Help", 0, top, w, h - 1, 11, true, kOrange);
+                text(cr, "? Help", 0, top, w, h - 1, 11, true, rgb(Palette::kHeaderOrange));
             } else {
                 setColor(cr, kOrange);
                 cairo_fill(cr);

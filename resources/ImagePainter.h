@@ -1,6 +1,7 @@
 #pragma once
 
 #include "resources/EditorImages.h"
+#include "toolkit/Palette.h"
 
 #include <cairo.h>
 #include <string>
@@ -19,22 +20,31 @@ constexpr Rgb rgb(int r, int g, int b)
     return Rgb { r / 255.0, g / 255.0, b / 255.0 };
 }
 
-// The palette.
-constexpr Rgb kPage = rgb(238, 244, 249); // page area
-constexpr Rgb kPanel = rgb(250, 252, 254); // groups on a page
-constexpr Rgb kPanelEdge = rgb(200, 216, 230);
-constexpr Rgb kInk = rgb(44, 102, 141); // text and lines (the labels' colour)
-constexpr Rgb kInkSoft = rgb(112, 146, 172);
-constexpr Rgb kHeaderTop = rgb(26, 55, 88);
-constexpr Rgb kHeaderBottom = rgb(40, 88, 126);
-constexpr Rgb kHeaderText = rgb(205, 222, 236);
-constexpr Rgb kOrange = rgb(255, 150, 70); // on, pressed, sounding
-constexpr Rgb kOrangeDeep = rgb(228, 120, 40);
-constexpr Rgb kGroove = rgb(30, 58, 90);
-constexpr Rgb kLevelLight = rgb(147, 186, 216);
-constexpr Rgb kLevelDeep = rgb(64, 152, 221);
+// The palette's colours (toolkit/Palette.h) as Cairo wants them.
+constexpr Rgb rgb(const CColor& c)
+{
+    return rgb(c.red, c.green, c.blue);
+}
+
+constexpr Rgb kPage = rgb(Palette::kPage);
+constexpr Rgb kPanel = rgb(Palette::kPanel);
+constexpr Rgb kPanelEdge = rgb(Palette::kPanelEdge);
+constexpr Rgb kInk = rgb(Palette::kInk);
+constexpr Rgb kInkSoft = rgb(Palette::kInkSoft);
+constexpr Rgb kHeaderTop = rgb(Palette::kHeaderTop);
+constexpr Rgb kHeaderBottom = rgb(Palette::kHeaderBottom);
+constexpr Rgb kHeaderText = rgb(Palette::kHeaderText);
+constexpr Rgb kHeaderLine = rgb(Palette::kHeaderLine);
+constexpr Rgb kOrange = rgb(Palette::kOrange);
+constexpr Rgb kOrangeDeep = rgb(Palette::kOrangeDeep);
+constexpr Rgb kGroove = rgb(Palette::kGroove);
+constexpr Rgb kLevelQuiet = rgb(Palette::kLevelQuiet);
+constexpr Rgb kLevelLoud = rgb(Palette::kLevelLoud);
+constexpr Rgb kSent = rgb(Palette::kSent);
+constexpr Rgb kFieldTop = rgb(Palette::kFieldTop);
+constexpr Rgb kFieldBottom = rgb(Palette::kFieldBottom);
 constexpr Rgb kWhite = rgb(255, 255, 255);
-constexpr Rgb kNearWhite = rgb(250, 251, 253); // never pure white inside keyed images
+constexpr Rgb kNearWhite = rgb(Palette::kNearWhite);
 
 void setColor(cairo_t* cr, const Rgb& c, double alpha = 1.0);
 // The header's colour at window row y (a vertical gradient over the header's 38 rows).

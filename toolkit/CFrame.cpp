@@ -201,9 +201,15 @@ void CFrame::dispatch(const CInputEvent& event)
         break;
     }
     case CInputEvent::kMouseUp:
+        pointer = event.where;
+        pointerButtons = event.buttons;
+        break;
     case CInputEvent::kMouseMoved:
         pointer = event.where;
         pointerButtons = event.buttons;
+        // Hovering: a pop-up or dialog in charge keeps the views below it as they are.
+        if (!(event.buttons & (kLButton | kMButton | kRButton)) && !modalView)
+            CViewContainer::onMouseMoved(event.where);
         break;
     case CInputEvent::kWheel: {
         pointer = event.where;

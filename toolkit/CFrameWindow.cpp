@@ -242,8 +242,10 @@ CFrameWindow::CFrameWindow(unsigned long parentWindow, long w, long h)
     registerWindow(this);
 
     XSetWindowAttributes attributes {};
+    // Leaving the window counts as a move to where the pointer went, so that a view showing
+    // what lies under the pointer lets go of it.
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask
-        | KeyPressMask | KeyReleaseMask | StructureNotifyMask;
+        | LeaveWindowMask | KeyPressMask | KeyReleaseMask | StructureNotifyMask;
     attributes.background_pixmap = None;
     const int screen = DefaultScreen(display);
     window = XCreateWindow(display, static_cast<Window>(parentWindow), 0, 0,
@@ -343,6 +345,13 @@ bool CFrameWindow::translate(void* raw, CInputEvent& event) const
         event.type = CInputEvent::kMouseMoved;
         event.where = CPoint(x.xmotion.x + dx, x.xmotion.y + dy);
         event.buttons = buttonState(x.xmotion.state);
+        return true;
+    case LeaveNotify:
+        if (x.xany.window != window)
+            return false;
+        event.type = CInputEvent::kMouseMoved;
+        event.where = CPoint(x.xcrossing.x, x.xcrossing.y);
+        event.buttons = buttonState(x.xcrossing.state);
         return true;
     case KeyPress:
     case KeyRelease: {

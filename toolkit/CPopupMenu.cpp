@@ -3,17 +3,18 @@
 #include "toolkit/CDrawContext.h"
 #include "toolkit/CFrame.h"
 #include "toolkit/CFrameWindow.h"
+#include "toolkit/Palette.h"
 
 #include <algorithm>
 #include <cairo.h>
 
 namespace {
 
-constexpr CColor kMenuBack { 250, 251, 253, 0 };
-constexpr CColor kMenuFrame { 44, 102, 141, 0 };
-constexpr CColor kMenuText { 30, 40, 50, 0 };
-constexpr CColor kMenuHighlight { 44, 102, 141, 0 };
-constexpr CColor kMenuHighlightText { 255, 255, 255, 0 };
+constexpr CColor kMenuBack = Palette::kMenuBack;
+constexpr CColor kMenuFrame = Palette::kInk;
+constexpr CColor kMenuText = Palette::kText;
+constexpr CColor kMenuHighlight = Palette::kInk;
+constexpr CColor kMenuHighlightText = kWhiteCColor;
 constexpr long kCheckColumn = 18;
 constexpr long kRightPadding = 12;
 // How long the menu waits for the server between checks (milliseconds).

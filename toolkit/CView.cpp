@@ -50,6 +50,9 @@ bool CView::onDrop(void** /*items*/, long /*nbItems*/, long /*type*/, CPoint& /*
     return false;
 }
 
+void CView::onMouseMoved(const CPoint& /*where*/)
+{ }
+
 bool CView::onWheel(CDrawContext* /*context*/, const CPoint& /*where*/, float /*distance*/)
 {
     return false;

@@ -33,6 +33,10 @@ public:
     virtual bool onDrop(void** items, long nbItems, long type, CPoint& where);
     // A wheel turn of `distance` notches (positive: up/away from the user).
     virtual bool onWheel(CDrawContext* context, const CPoint& where, float distance);
+    // The pointer moved to `where` (parent coordinates) with no button held. Every view hears
+    // it, inside or not, so that a view that shows what lies under the pointer can tell when
+    // the pointer has left; such a view marks itself dirty. The default does nothing.
+    virtual void onMouseMoved(const CPoint& where);
     virtual void looseFocus(CDrawContext* context = nullptr);
     virtual void takeFocus(CDrawContext* context = nullptr);
     virtual bool isDirty() const { return dirty; }

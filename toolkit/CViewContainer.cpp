@@ -223,6 +223,13 @@ bool CViewContainer::onWheel(CDrawContext* context, const CPoint& where, float d
     return handled;
 }
 
+void CViewContainer::onMouseMoved(const CPoint& where)
+{
+    const CPoint local(where.x - size.left, where.y - size.top);
+    for (CView* view : children)
+        view->onMouseMoved(local);
+}
+
 bool CViewContainer::onDrop(void** items, long nbItems, long type, CPoint& where)
 {
     CPoint local(where.x - size.left, where.y - size.top);

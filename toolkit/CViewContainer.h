@@ -45,6 +45,8 @@ public:
     void mouse(CDrawContext* context, CPoint& where, long buttons = -1) override;
     void update(CDrawContext* context) override;
     bool onWheel(CDrawContext* context, const CPoint& where, float distance) override;
+    // Passes the pointer on to every child, in the children's coordinates.
+    void onMouseMoved(const CPoint& where) override;
     bool onDrop(void** items, long nbItems, long type, CPoint& where) override;
     bool isDirty() const override;
     void setDirty(bool state = true) override;

@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "toolkit/CColor.h"
+#include "toolkit/Palette.h"
 
 #include <X11/Xlib.h>
 #include <functional>
@@ -11,9 +11,9 @@
 class CDrawContext;
 
 // The dialogs' colours: the page, the ink of titles and buttons, the text.
-constexpr CColor kDialogBack { 236, 242, 248, 0 };
-constexpr CColor kDialogInk { 44, 102, 141, 0 };
-constexpr CColor kDialogText { 30, 40, 50, 0 };
+constexpr CColor kDialogBack = Palette::kDialogBack;
+constexpr CColor kDialogInk = Palette::kInk;
+constexpr CColor kDialogText = Palette::kText;
 
 // Opens a window of width x height in the middle of the default screen, named by the title,
 // that reports exposure, keys, clicks and mapping, and maps it raised. deleteWindow receives

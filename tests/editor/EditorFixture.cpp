@@ -21,6 +21,7 @@ namespace tavi::test {
 
 std::mutex EditorFixture::mutex_;
 std::vector<EditorFixture::Automation> EditorFixture::automations_;
+std::vector<int> EditorFixture::noteOns_;
 VstIntPtr EditorFixture::receiveMidiAnswer = 1;
 bool EditorFixture::closeOnHostIdle = false;
 
@@ -52,8 +53,17 @@ VstIntPtr EditorFixture::callback(
         if (ptr && std::strcmp(static_cast<const char*>(ptr), "receiveVstMidiEvent") == 0)
             return receiveMidiAnswer;
         return -1;
-    case audioMasterProcessEvents:
+    case audioMasterProcessEvents: {
+        const auto* events = static_cast<const VstEvents*>(ptr);
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (VstInt32 i = 0; events && i < events->numEvents; ++i) {
+            const auto* midi = reinterpret_cast<const VstMidiEvent*>(events->events[i]);
+            const auto status = static_cast<unsigned char>(midi->midiData[0]) & 0xF0;
+            if (midi->type == kVstMidiType && status == 0x90 && midi->midiData[2] != 0)
+                noteOns_.push_back(midi->midiData[1]);
+        }
         return 1;
+    }
     default:
         return 0;
     }
@@ -64,6 +74,10 @@ void EditorFixture::SetUp()
     server_ = std::make_unique<XvfbServer>();
     setBundlePath(builtBundle());
     clearAutomations();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        noteOns_.clear();
+    }
     effect_ = new CTAVIguivstEx(callback);
     dispatch(effOpen);
     ERect* rect = nullptr;
@@ -139,8 +153,7 @@ void EditorFixture::idle(int count, int everyMs)
     }
 }
 
-bool EditorFixture::idleUntil(
-    const std::function<bool()>& done, std::chrono::milliseconds deadline)
+bool EditorFixture::idleUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline)
 {
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (!done()) {
@@ -215,6 +228,12 @@ unsigned EditorFixture::pixel(long x, long y)
     const unsigned long value = XGetPixel(image, 0, 0);
     XDestroyImage(image);
     return static_cast<unsigned>(value & 0xFFFFFFu);
+}
+
+std::vector<int> EditorFixture::noteOns()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return noteOns_;
 }
 
 std::vector<EditorFixture::Automation> EditorFixture::automations()

@@ -63,6 +63,8 @@ protected:
     std::vector<Automation> automations();
     std::vector<float> automationsOf(VstInt32 index);
     void clearAutomations();
+    // The keys of every note-on the effect sent the host, in order.
+    std::vector<int> noteOns();
 
     guiEditor* editor() const;
     CPlugWindow* window() const;
@@ -93,6 +95,7 @@ private:
     int height_ = 0;
     static std::mutex mutex_;
     static std::vector<Automation> automations_;
+    static std::vector<int> noteOns_;
 };
 
 // The bundle the build made (images and help page).

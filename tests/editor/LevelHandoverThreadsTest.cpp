@@ -1,5 +1,6 @@
-// The level display's feed: the audio thread publishes each frame's levels, the editor's
-// thread reads them whenever it likes, and the audio thread neither waits nor allocates.
+// The level display's feed: the audio thread publishes each frame's levels and the notes it
+// sent, the editor's thread reads them whenever it likes, and the audio thread neither waits nor
+// allocates.
 
 #include "core/CTAVIguivstEx.h"
 #include "tests/support/AllocationCounter.h"
@@ -50,12 +51,19 @@ TEST(LevelHandover, EditorReadsLevelsWhileAudioRunsWithoutAllocation)
     std::vector<unsigned char> levels;
     int reads = 0;
     int sounding = 0;
+    int sent = 0;
+    bool othersSent = false;
     while (!done) {
         effect.getIntenseToVector(levels);
         ASSERT_EQ(levels.size(), 84u);
         ++reads;
         if (levels[45] == 255)
             ++sounding;
+        const SentKeys keys = effect.takeSentKeys();
+        if (keys.has(45))
+            ++sent;
+        for (int note = 0; note < 84; ++note)
+            othersSent = othersSent || (note != 45 && keys.has(note));
     }
     audio.join();
     effect.getIntenseToVector(levels);
@@ -64,6 +72,11 @@ TEST(LevelHandover, EditorReadsLevelsWhileAudioRunsWithoutAllocation)
     EXPECT_GT(reads, 10);
     EXPECT_GT(sounding, 0); // the tone was seen sounding while it played
     EXPECT_EQ(levels[45], 255);
+    EXPECT_GT(sent, 0); // and sent, after the clean-up
+    EXPECT_FALSE(othersSent);
+    // Taking empties the record; the last frames' notes were taken once.
+    effect.takeSentKeys();
+    EXPECT_TRUE(effect.takeSentKeys().empty());
     effect.dispatcher(effMainsChanged, 0, 0, nullptr, 0.0f);
 }
 

@@ -4,6 +4,7 @@
 #include "editor/LevelPicture.h"
 #include "resources/ExampleMelody.h"
 #include "tests/host/HostTestFixture.h"
+#include "toolkit/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,8 @@ private:
     cairo_surface_t* surface;
 };
 
-constexpr Rgb kOrange { 255, 150, 70 };
+// The level display's colour of a note sent.
+constexpr Rgb kSent { Palette::kSent.red, Palette::kSent.green, Palette::kSent.blue };
 
 // The top row of key's band, and the column of a time, in the picture.
 long rowOf(int key)
@@ -48,7 +50,7 @@ long rowOf(int key)
     return LevelPicture::kTop + 3 * (83 - (key - 24));
 }
 
-TEST(ConvertPicture, ShowsTheMelodysNotesInOrangeAtTheirKeysAndTimes)
+TEST(ConvertPicture, ShowsTheMelodysNotesSentAtTheirKeysAndTimes)
 {
     ScratchFolder folder;
     const std::string picture = (folder / "levels.png").string();
@@ -67,19 +69,20 @@ TEST(ConvertPicture, ShowsTheMelodysNotesInOrangeAtTheirKeysAndTimes)
         const double middle = note.start + note.length * 0.6;
         const long x = LevelPicture::kLeft + static_cast<long>(middle / 0.05);
         const long y = rowOf(note.key);
-        EXPECT_EQ(png.at(x, y), kOrange) << "key " << note.key << " at " << middle << " s";
-        EXPECT_EQ(png.at(x, y + 1), kOrange);
-        EXPECT_NE(png.at(x, y + 2), kOrange); // the third row is blue
+        // A bar over the key's three rows.
+        EXPECT_EQ(png.at(x, y), kSent) << "key " << note.key << " at " << middle << " s";
+        EXPECT_EQ(png.at(x, y + 1), kSent);
+        EXPECT_EQ(png.at(x, y + 2), kSent);
         // No other key of the melody sounds at that moment.
         for (int other : { 55, 60, 62, 64, 65, 67 }) {
             if (other != note.key) {
-                EXPECT_NE(png.at(x, rowOf(other)), kOrange) << other << " at " << middle;
+                EXPECT_NE(png.at(x, rowOf(other)), kSent) << other << " at " << middle;
             }
         }
     }
     // Before the first note nothing sounds.
     for (int key = 24; key < 108; ++key)
-        ASSERT_NE(png.at(LevelPicture::kLeft, rowOf(key)), kOrange) << key;
+        ASSERT_NE(png.at(LevelPicture::kLeft, rowOf(key)), kSent) << key;
 }
 
 TEST(ConvertPicture, FramesGiveOneColumnPer10Milliseconds)
@@ -93,10 +96,9 @@ TEST(ConvertPicture, FramesGiveOneColumnPer10Milliseconds)
     Png png(picture);
     ASSERT_TRUE(png.ok());
     EXPECT_EQ(png.width(), LevelPicture::kLeft + 465 + LevelPicture::kRight);
-    // The long G4 (1.75 s to 2.45 s) is orange in every frame column of its middle.
+    // The long G4 (1.75 s to 2.45 s) is sent in every frame column of its middle.
     for (double t = 1.95; t < 2.35; t += 0.01)
-        EXPECT_EQ(png.at(LevelPicture::kLeft + static_cast<long>(t / 0.01), rowOf(67)), kOrange)
-            << t;
+        EXPECT_EQ(png.at(LevelPicture::kLeft + static_cast<long>(t / 0.01), rowOf(67)), kSent) << t;
 }
 
 TEST(ConvertPicture, BadUsesAreRefusedAndAnUnwritablePictureKeepsTheNotes)

@@ -1,5 +1,6 @@
 #include "tests/host/HostTestFixture.h"
 #include "tests/support/XvfbServer.h"
+#include "toolkit/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -96,10 +97,12 @@ namespace {
             EXPECT_EQ(picture.height, 312) << page;
             shots.emplace_back(shot);
         }
-        // The equalizer's first bar, full height at the start (page area from y 38, equalizer at
-        // (7, 10) on it, each bar 2 pixels wide after a 1-pixel gap).
-        EXPECT_EQ(shots[1].at(7 + 1, 38 + 10 + 100), 0xFFFF00u);
-        EXPECT_NE(shots[0].at(7 + 1, 38 + 10 + 100), 0xFFFF00u);
+        // The equalizer's first bar (C1, a white key), full height at the start (page area from
+        // y 38, equalizer at (7, 10) on it, each bar 2 pixels wide after a 1-pixel gap).
+        const unsigned bar = static_cast<unsigned>(Palette::kBar.red) << 16
+            | static_cast<unsigned>(Palette::kBar.green) << 8 | Palette::kBar.blue;
+        EXPECT_EQ(shots[1].at(7 + 1, 38 + 10 + 100), bar);
+        EXPECT_NE(shots[0].at(7 + 1, 38 + 10 + 100), bar);
         // The pages differ where they show their own controls; the level display is the same.
         for (std::size_t i = 1; i < shots.size(); ++i) {
             int differing = 0;

@@ -51,6 +51,38 @@ protected:
     std::vector<CBitmap*> bitmaps;
 };
 
+// Remembers where it last heard the pointer, in its parent's coordinates.
+class PointerWatcher : public CView {
+public:
+    explicit PointerWatcher(const CRect& size)
+        : CView(size)
+    { }
+    void onMouseMoved(const CPoint& where) override { heard.push_back(where); }
+    std::vector<CPoint> heard;
+};
+
+TEST_F(Controls, HoveringReachesEveryViewInItsParentsCoordinates)
+{
+    // One view at the top level, one inside a container at (100, 200).
+    auto* top = new PointerWatcher(CRect(10, 10, 50, 30));
+    auto* box = new CViewContainer(CRect(100, 200, 200, 300), frame);
+    auto* inner = new PointerWatcher(CRect(5, 5, 20, 20));
+    box->addView(inner);
+    frame->addView(top);
+    frame->addView(box);
+    play({ mouseMove(110, 210, 0), mouseMove(20, 20, 0) });
+    // Inside or not, every view hears it, so that it can tell when the pointer left.
+    ASSERT_EQ(top->heard.size(), 2u);
+    ASSERT_EQ(inner->heard.size(), 2u);
+    EXPECT_EQ(top->heard[0], CPoint(110, 210));
+    EXPECT_EQ(inner->heard[0], CPoint(10, 10));
+    EXPECT_EQ(inner->heard[1], CPoint(-80, -180));
+
+    // A drag is the pressed view's business, not a hover.
+    play({ mouseMove(30, 20, kLButton) });
+    EXPECT_EQ(top->heard.size(), 2u);
+}
+
 TEST_F(Controls, OnOffButtonFlipsOnEveryClick)
 {
     auto* button = new COnOffButton(CRect(10, 10, 50, 30), &listener, 7, blank(40, 40));
