@@ -21,6 +21,10 @@ struct CleanupSettings {
     // re-attack: a note splits where its own level rises again by at least this much within a
     // few frames after a dip (a new strike of the same key).
     double reattackDb = 6.0;
+    // restrike: a note also splits where, within 30 ms, its key's energy climbs and the energies
+    // of both keys beside it climb by at least this much (a new strike's transient; a vibrato
+    // or a swell moves energy between neighbours, or rises slowly).
+    double restrikeDb = 5.0;
     // velocity: each note's velocity from the energy of its key at its onset, on a fixed scale
     // (StreamingCleanup::velocityOf); off: the notes keep the velocity of the recorder.
     bool levelVelocities = true;

@@ -174,8 +174,12 @@ void StreamingCleanup::takeFrame(const bool* sounding) noexcept
             startNote(key);
         else if (!on && k.rawOn)
             endNote(key);
-        else if (on && reattackFactor > 0)
-            findReattack(key);
+        else if (on) {
+            if (reattackFactor > 0)
+                findReattack(key);
+            if (settings.restrikeDb > 0)
+                findRestrike(key);
+        }
         k.rawOn = on;
         forgetOldNotes(key);
         settleLevels(key);

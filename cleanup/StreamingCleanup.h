@@ -108,6 +108,8 @@ private:
     void startNote(int key) noexcept;
     void endNote(int key) noexcept;
     void findReattack(int key) noexcept;
+    void findRestrike(int key) noexcept;
+    float keyAndNeighbours(std::int64_t frame, int key) const noexcept;
     void emitFrame(std::int64_t output) noexcept;
     bool mayStart(const Note& n) const noexcept;
     bool isGhost(int key, const Note& n) const noexcept;

@@ -59,6 +59,9 @@ velocity range takes "off"):
                         silence stays silence (default -1)
   --reattack DB         re-attack: split a note where the level of its key dips and rises
                         again by DB within 40 ms, a new strike of the same key (default 6)
+  --restrike DB         restrike: also split a note where, within 30 ms, the level of its key
+                        climbs and that of both keys beside it climbs by DB, the transient of
+                        a new strike of a key that still sounds (default 5)
   --ghosts DB           harmonic ghosts: drop a note 12, 19, 24, 28, 31, 34, 36, 38, 40 or 43
                         semitones above a note that sounds at its start (or starts up to
                         200 ms after it) unless it is more than DB louder than that note, or
@@ -82,7 +85,7 @@ velocity range takes "off"):
 
 const std::set<std::string>& cleanupValueOptions()
 {
-    static const std::set<std::string> names { "reattack", "min-length", "ghosts",
+    static const std::set<std::string> names { "reattack", "restrike", "min-length", "ghosts",
         "own-attack", "onset-correction", "max-velocity", "velocity-range", "normalize",
         "look-ahead" };
     return names;
@@ -121,6 +124,7 @@ ConvertCleanup convertCleanupFrom(const CommandLine& line)
     s.minLengthMs = numberOption(line, "min-length", s.minLengthMs, 1, 10000, true);
     s.ghosts = line.value("ghosts") != "off";
     s.ghostMarginDb = numberOption(line, "ghosts", s.ghostMarginDb, -60, 60, true);
+    s.restrikeDb = numberOption(line, "restrike", s.restrikeDb, 0.5, 60, true);
     s.ownAttackDb = numberOption(line, "own-attack", s.ownAttackDb, 0.5, 60, true);
     s.onsetCorrection = numberOption(line, "onset-correction", s.onsetCorrection, 0, 4, true);
     s.maxVelocity = static_cast<int>(line.integer("max-velocity", s.maxVelocity, 1, 127));

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using Note = StreamFixture::Note;
@@ -150,6 +152,54 @@ TEST(StreamingCleanup, SplitsANoteWhereItsKeyIsStruckAgain)
     CleanupSettings off;
     off.reattackDb = 0;
     EXPECT_EQ(struckTwice(0.05f).run(off, 25).size(), 1u);
+}
+
+TEST(StreamingCleanup, SplitsANoteWhereItsKeyIsStruckAgainWithoutADip)
+{
+    // Key 60 rings from its decision in frame 10 (level 0.1, its neighbours 0.001); from frame
+    // `climb` its level doubles (3 dB, no dip) while the keys beside it change as given.
+    const struct {
+        const char* what;
+        int climb;
+        float left; // the neighbours' levels from frame `climb` on
+        float right;
+        int swellFrames; // frames the neighbours take to get there (1: at once)
+        double restrikeDb;
+        bool split;
+    } cases[] = {
+        { "a strike's transient on both sides", 70, 0.01f, 0.01f, 1, 5, true },
+        { "the rule off", 70, 0.01f, 0.01f, 1, 0, false },
+        { "a climb on one side only (a vibrato)", 70, 0.01f, 0.0005f, 1, 5, false },
+        { "a transient of 4 dB", 70, 0.0025f, 0.0025f, 1, 5, false },
+        { "a slow swell over 100 ms", 70, 0.01f, 0.01f, 10, 5, false },
+        { "too soon after the onset", 17, 0.01f, 0.01f, 1, 5, false },
+    };
+    for (const auto& c : cases) {
+        StreamFixture f(160);
+        f.sound(60, 10, 150, 0.1f);
+        f.level(60, c.climb, 150, 0.2f);
+        for (const int side : { 59, 61 }) {
+            const float target = side == 59 ? c.left : c.right;
+            f.level(side, 10, 150, 0.001f);
+            for (int i = 0; i < c.swellFrames; ++i) {
+                const float t = static_cast<float>(i + 1) / static_cast<float>(c.swellFrames);
+                f.level(side, c.climb + i, c.climb + i, 0.001f * std::pow(target / 0.001f, t));
+            }
+            f.level(side, c.climb + c.swellFrames, 150, target);
+        }
+        CleanupSettings settings;
+        settings.restrikeDb = c.restrikeDb;
+        const std::vector<Note> notes = f.run(settings, 25);
+        ASSERT_EQ(notes.size(), c.split ? 2u : 1u) << c.what;
+        EXPECT_EQ(notes[0].begin, StreamFixture::onsetFrame(60, 10)) << c.what;
+        if (!c.split)
+            continue;
+        // The climb's lowest frame is the one before it; the onset lies two frames earlier
+        // and goes out a frame later, so that the first part's end is heard.
+        EXPECT_EQ(notes[0].end, c.climb - 3) << c.what;
+        EXPECT_EQ(notes[1].begin, c.climb - 2) << c.what;
+        EXPECT_EQ(notes[1].end, 151 - 3) << c.what;
+    }
 }
 
 TEST(StreamingCleanup, VelocitiesFollowTheEnergyAtTheOnsetOnAFixedScale)

@@ -127,8 +127,9 @@ TEST(ConvertCleanup, RulesSwitchOffAndBadValuesAreUsageErrors)
     const std::string output = (folder / "out.mid").string();
     // Every rule off (and no normalizing) leaves the plug-in's notes, in number.
     const ProgramRun raw = runTavi({ "convert", input, "--csv", "--raw" });
-    const ProgramRun off = runTavi({ "convert", input, "--csv", "--reattack", "off", "--min-length",
-        "off", "--ghosts", "off", "--onset-correction", "off", "--normalize", "off" });
+    const ProgramRun off = runTavi({ "convert", input, "--csv", "--reattack", "off", "--restrike",
+        "off", "--min-length", "off", "--ghosts", "off", "--onset-correction", "off", "--normalize",
+        "off" });
     ASSERT_EQ(off.exitStatus, 0) << off.err;
     EXPECT_EQ(parseCsv(off.out).size(), parseCsv(raw.out).size());
 
@@ -140,6 +141,7 @@ TEST(ConvertCleanup, RulesSwitchOffAndBadValuesAreUsageErrors)
         { { "--min-length", "-5" }, "--min-length needs a number" },
         { { "--ghosts", "loud" }, "--ghosts needs a number" },
         { { "--reattack", "nan" }, "--reattack needs a number" },
+        { { "--restrike", "0.1" }, "--restrike needs a number" },
         { { "--onset-correction", "1e9" }, "--onset-correction needs a number" },
         { { "--normalize", "3" }, "--normalize needs a number" },
         { { "--velocity-range", "off" }, "--velocity-range needs a number" },
