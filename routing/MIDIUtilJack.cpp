@@ -243,14 +243,16 @@ TRoute* freeRoute(TJackClient& jack)
     return count < kMaxRoutes ? makeRoute(jack, count) : nullptr;
 }
 
-// How long the owner's thread waits for JACK at most: a few periods, and never without
-// bound, whatever the server does.
+// How long the owner's thread waits for JACK at most: a second and a few periods, and never
+// without bound, whatever the server does. On a busy machine JACK's cycles can stall for a
+// good part of a second; giving up sooner when a device output closes would cut off the
+// note-offs still queued and leave notes hanging on the synthesizer.
 std::chrono::steady_clock::duration patience(const TJackClient& jack)
 {
     using namespace std::chrono;
     const double rate = std::max<double>(1.0, jack_get_sample_rate(jack.client));
     const double period = jack_get_buffer_size(jack.client) / rate;
-    return milliseconds(100) + duration_cast<steady_clock::duration>(duration<double>(4.0 * period));
+    return seconds(1) + duration_cast<steady_clock::duration>(duration<double>(4.0 * period));
 }
 
 // Polls `done` every millisecond until it holds, the server goes away or `patience` passes.

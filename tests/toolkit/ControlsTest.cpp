@@ -68,6 +68,7 @@ TEST_F(Controls, HoveringReachesEveryViewInItsParentsCoordinates)
     auto* box = new CViewContainer(CRect(100, 200, 200, 300), frame);
     auto* inner = new PointerWatcher(CRect(5, 5, 20, 20));
     box->addView(inner);
+    inner->forget(); // the container holds it now
     frame->addView(top);
     frame->addView(box);
     play({ mouseMove(110, 210, 0), mouseMove(20, 20, 0) });
