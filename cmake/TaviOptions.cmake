@@ -76,7 +76,7 @@ endfunction()
 
 function(tavi_test_program name sources libraries labels)
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${libraries} tavi_allocation_counter
+  target_link_libraries(${name} PRIVATE ${libraries} tavi_allocation_counter tavi_test_tone
     GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SampleRates.h"
 #include "core/VstInterface.h"
 
 #include <atomic>
@@ -123,7 +124,7 @@ protected:
     void setFlag(VstInt32 flag, bool state);
 
     AEffect cEffect;
-    float sampleRate = 44100.0f;
+    float sampleRate = static_cast<float>(kFallbackSampleRate);
     VstInt32 blockSize = 1024;
     VstInt32 numPrograms;
     VstInt32 numParams;

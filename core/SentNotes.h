@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notes/BankNotes.h"
 #include "routing/TNoteOut.h"
 
 #include <atomic>
@@ -8,7 +9,7 @@
 // Which of the 84 bank notes (MIDI keys 24 to 107) are in a set: bit n % 64 of word n / 64 is
 // bank note n. A fixed-size value, copied freely.
 struct SentKeys {
-    static constexpr int kNotes = 84;
+    static constexpr int kNotes = kBankNotes;
     std::uint64_t words[2] = {};
 
     bool has(int note) const noexcept

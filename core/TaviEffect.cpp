@@ -9,6 +9,7 @@
 #include "core/LevelTapOut.h"
 #include "core/OutputSwitchWorker.h"
 #include "core/SampleConversion.h"
+#include "engine/DetectorClock.h"
 #include "platform/DebugOut.h"
 #include "platform/Folders.h"
 #include "routing/TRTMidiOut.h"
@@ -23,9 +24,6 @@
 #include <string>
 
 namespace {
-
-// The length of an analysis frame in ms: the look-ahead counts in whole frames.
-constexpr float kFrameMs = 10.0f;
 
 // The largest latency, in samples, for frames of `frameLength` samples.
 int maxLatencyFor(int frameLength)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SampleRates.h"
+#include "notes/BankNotes.h"
 #include "core/AudioGate.h"
 #include "core/CleanupStage.h"
 #include "core/InputLevel.h"
@@ -94,14 +96,14 @@ class TaviEffect : public IHostMidiSink {
 public:
     // The detector's bank: 84 notes, the 440 Hz note at index 45 (MIDI key = index + 24).
     static constexpr int kA440Index = 45;
-    static constexpr int kNotesCount = 84;
+    static constexpr int kNotesCount = kBankNotes;
     // Sample rates the detector can be built for. Below 4,000 Hz it would have no whole
     // resonator block per 1/4000 s and no whole frame; absurdly high rates are not audio.
     // Outside this range (or when the host gives no rate) the detector is built for
     // kFallbackRate.
     static constexpr int kMinDetectorRate = 4000;
     static constexpr int kMaxDetectorRate = 1536000;
-    static constexpr int kFallbackRate = 44100;
+    static constexpr int kFallbackRate = kFallbackSampleRate;
     // The rate the detector is built for when the host reports `hostRate`.
     static int detectorRateFor(float hostRate);
 

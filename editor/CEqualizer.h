@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notes/BankNotes.h"
 #include "editor/CBufferedControl.h"
 #include "editor/Keyboard.h"
 #include "toolkit/Palette.h"
@@ -18,7 +19,7 @@
 // drawn) is lit and a read-out above it names its note and value ("C4 0.50").
 class CEqualizer : public CBufferedControl {
 public:
-    static constexpr int kChannels = 84;
+    static constexpr int kChannels = kBankNotes;
     static constexpr int kOctave = Keyboard::kOctave;
 
     CEqualizer(const CRect& size, CControlListener* listener, long tag);

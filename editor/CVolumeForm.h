@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notes/BankNotes.h"
 #include "core/SentNotes.h"
 #include "editor/CBufferedControl.h"
 #include "editor/Keyboard.h"
@@ -20,7 +21,7 @@ CColor getColor(CColor from, CColor to, int position, int range);
 // thread only.
 class CVolumeForm : public CBufferedControl {
 public:
-    static constexpr int kNotes = 84;
+    static constexpr int kNotes = kBankNotes;
     static constexpr int kRowsPerNote = 3;
     static constexpr int kPaletteSize = 256;
     static constexpr unsigned char kSoundingLevel = 255;

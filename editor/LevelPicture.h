@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notes/BankNotes.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@
 // One thread (any) at a time; it does not use X.
 class LevelPicture {
 public:
-    static constexpr int kNotes = 84;
+    static constexpr int kNotes = kBankNotes;
     static constexpr long kMaxColumns = 16000;
 
     // stepSeconds: 0.05 or 0.01; totalSeconds: the recording's length.

@@ -1,5 +1,7 @@
 #include "engine/TRealTimeTS107.h"
 
+#include "engine/DetectorClock.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -87,7 +89,7 @@ TRealTimeTS107::TRealTimeTS107(int sampleRate, int a440Index, int notesCount,
 void TRealTimeTS107::ConfigureRate(int rate)
 {
     SampleRate = rate;
-    FrameLength = rate / 100;
+    FrameLength = rate / kFramesPerSecond;
     Decimation = rate / 4000;
 
     Omega440 = 2764.601535159024 / rate;

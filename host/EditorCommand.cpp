@@ -1,6 +1,7 @@
 // tavi editor: opens a plug-in's own editor in a window, as a DAW shows it, optionally while
 // an audio file plays through the plug-in in real time.
 
+#include "core/SampleRates.h"
 #include "host/AudioFile.h"
 #include "host/CommandLine.h"
 #include "host/EditorWindow.h"
@@ -107,7 +108,7 @@ int runEditorCommand(const std::vector<std::string>& args)
         throw UsageError("option --screenshot needs a file name");
 
     std::vector<float> samples;
-    int sampleRate = 44100;
+    int sampleRate = kFallbackSampleRate;
     if (!line.positional().empty()) {
         AudioFileReader reader(line.positional()[0]);
         sampleRate = reader.sampleRate();

@@ -1,5 +1,6 @@
 #include "host/EventNotes.h"
 
+#include "notes/BankNotes.h"
 #include "notes/NoteTime.h"
 #include "notes/TNotes.h"
 
@@ -80,7 +81,7 @@ void appendEventNotes(const std::vector<EventNote>& notes, int sampleRate, TNote
 {
     for (const EventNote& n : notes) {
         // The document numbers keys from MIDI key 24 in one byte (wrapping below it).
-        const auto key = static_cast<std::uint8_t>(n.key - 24);
+        const auto key = static_cast<std::uint8_t>(n.key - kFirstBankKey);
         document.InsertNote(sampleToNoteTime(n.begin, sampleRate),
             sampleToNoteTime(n.end, sampleRate), key, TSimpleNote::VolumeOfVelocity(n.velocity),
             n.program, 1, n.channel);

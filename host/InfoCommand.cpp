@@ -1,6 +1,7 @@
 // tavi info: what a VST 2 plug-in says about itself.
 
 #include "core/ParameterTable.h"
+#include "core/SampleRates.h"
 #include "host/CommandLine.h"
 #include "host/JackMessages.h"
 #include "host/PluginHost.h"
@@ -123,7 +124,7 @@ int runInfoCommand(const std::vector<std::string>& args)
     }
     line.expectPositional(0, 0);
 
-    PluginHost host(line.value("plugin", defaultPluginPath()), 44100.0f, 512);
+    PluginHost host(line.value("plugin", defaultPluginPath()), static_cast<float>(kFallbackSampleRate), 512);
     const AEffect* effect = host.effect();
 
     std::printf("Plug-in:      %s\n", host.path().c_str());

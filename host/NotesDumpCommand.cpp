@@ -1,5 +1,6 @@
 // tavi notes-dump: prints a notes file (the note document's own format) as text.
 
+#include "notes/BankNotes.h"
 #include "host/CommandLine.h"
 #include "host/HostError.h"
 #include "notes/NoteTime.h"
@@ -79,7 +80,7 @@ void printDocument(const TNotes& notes)
         std::printf("  %10u %11.3f %10u %11.3f %4u %8d %7s %5u %7u  %s\n",
             unsigned(note->GetBeginTime()), seconds(note->GetBeginTime()),
             unsigned(note->GetEndTime()), seconds(note->GetEndTime()),
-            unsigned((note->Key + 24) & 0xFF), note->GetMidiVelocity(), program.c_str(),
+            unsigned((note->Key + kFirstBankKey) & 0xFF), note->GetMidiVelocity(), program.c_str(),
             unsigned(note->Track), unsigned(note->Channel), flagNames(*note).c_str());
     }
 }

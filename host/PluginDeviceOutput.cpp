@@ -1,3 +1,4 @@
+#include "notes/BankNotes.h"
 #include "host/PluginDeviceOutput.h"
 
 #include "host/HostError.h"
@@ -49,7 +50,7 @@ namespace {
 
 // The plug-in decides every 10 ms; each decision changes at most every key once, and a key
 // that ends and starts again in one decision sends two messages.
-constexpr long kMessagesPerDecision = 2 * 84;
+constexpr long kMessagesPerDecision = 2 * kBankNotes;
 constexpr int kDecisionsPerSecond = 100;
 // A queue that has not shrunk for this long is not drained any more.
 constexpr auto kStallTimeout = std::chrono::seconds(1);

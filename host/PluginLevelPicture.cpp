@@ -1,10 +1,12 @@
 #include "host/PluginLevelPicture.h"
 
+#include "core/SampleRates.h"
+#include "engine/DetectorClock.h"
 #include "host/HostError.h"
 
 PluginLevelPicture::PluginLevelPicture(std::int64_t totalSamples, int sampleRate, bool perFrame)
-    : sampleRate_(sampleRate > 0 ? sampleRate : 44100)
-    , picture_(perFrame ? 0.01 : 0.05, static_cast<double>(totalSamples) / sampleRate_)
+    : sampleRate_(sampleRate > 0 ? sampleRate : kFallbackSampleRate)
+    , picture_(perFrame ? kFrameSeconds : 0.05, static_cast<double>(totalSamples) / sampleRate_)
 { }
 
 void PluginLevelPicture::onFrame(void* context, std::int64_t end, const TaviLevelFrame& frame)

@@ -13,6 +13,7 @@
 // time once converted to the 22050 Hz clock, notes so overlapped that the sounding lists
 // would pass MaxSoundingEntries, and a tempo that is not a positive finite number. Counts and lengths larger than the bytes left are read errors, never allocations.
 
+#include "notes/BankNotes.h"
 #include "notes/TBaseStream.h"
 #include "notes/TNotes.h"
 
@@ -105,7 +106,7 @@ void TNotes::WriteTo(TBaseStream& stream) const
     stream << std::uint32_t(NoteTimeRate) << std::uint32_t(AllNotes.size());
     for (const TNote* note : AllNotes) {
         stream << std::uint32_t(note->GetBeginTime()) << std::uint32_t(note->GetEndTime())
-               << std::uint8_t(note->Key + 24) << std::uint32_t(note->Volume)
+               << std::uint8_t(note->Key + kFirstBankKey) << std::uint32_t(note->Volume)
                << std::uint8_t(note->Program) << std::uint8_t(note->Track)
                << std::uint8_t(note->Channel) << std::uint32_t(note->UserData)
                << StreamFlags(*note);

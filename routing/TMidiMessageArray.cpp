@@ -1,5 +1,6 @@
 #include "routing/TMidiMessageArray.h"
 
+#include "notes/BankNotes.h"
 #include "routing/MidiMessage.h"
 
 #include <algorithm>
@@ -107,7 +108,7 @@ std::vector<TRecordedNote> TMidiMessageArray::collectNotes(bool byVelocity,
         TRecordedNote note;
         note.begin = slot.start;
         note.end = t;
-        note.key = static_cast<unsigned char>(key - 24);
+        note.key = static_cast<unsigned char>(key - kFirstBankKey);
         note.volume = velocityToVolume(slot.velocity);
         note.program = slot.program;
         note.track = byVelocity

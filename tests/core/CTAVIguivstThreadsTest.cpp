@@ -4,6 +4,7 @@
 #include "platform/ShowMessage.h"
 #include "routing/TNoteOut.h"
 #include "routing/TRecordingWriter.h"
+#include "tests/support/Tone.h"
 #include "tests/core/FakeHostFixture.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/QuietHost.h"
@@ -51,10 +52,8 @@ std::vector<float> phrase(int key)
 {
     // Half a second of a tone, then three and a half seconds of digital silence: every phrase
     // ends with the silence rule closing the outputs and handing the recording over.
-    std::vector<float> samples(std::size_t(kRate * 4), 0.0f);
-    const double step = 2 * 3.14159265358979 * 440.0 * std::pow(2.0, (key - 69) / 12.0) / kRate;
-    for (std::size_t i = 0; i < std::size_t(kRate / 2); ++i)
-        samples[i] = float(0.5 * std::sin(step * double(i)));
+    std::vector<float> samples = tavi::test::sineTone(tavi::test::keyFrequency(key), 0.5, kRate);
+    samples.resize(std::size_t(kRate * 4), 0.0f);
     return samples;
 }
 

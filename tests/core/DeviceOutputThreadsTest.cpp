@@ -5,6 +5,7 @@
 #include "core/CTAVIguivstEx.h"
 #include "platform/ShowMessage.h"
 #include "routing/NMidiOut.h"
+#include "tests/support/Tone.h"
 #include "tests/routing/JackFixture.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -40,13 +41,7 @@ VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float
 // Sine tones of MIDI keys, half amplitude, in one buffer.
 std::vector<float> melody(const std::vector<int>& keys, double seconds)
 {
-    std::vector<float> samples;
-    for (int key : keys) {
-        const double step = 2 * M_PI * 440.0 * std::pow(2.0, (key - 69) / 12.0) / kRate;
-        for (int i = 0; i < int(seconds * kRate); ++i)
-            samples.push_back(float(0.5 * std::sin(step * i)));
-    }
-    return samples;
+    return tavi::test::keyTones(keys, seconds, kRate);
 }
 
 class DeviceOutput : public ::testing::Test {

@@ -131,18 +131,4 @@ void HostedEffect::stream(const std::vector<float>& samples, int block)
     }
 }
 
-std::vector<float> sineTone(double hz, double seconds, double rate, double amplitude)
-{
-    std::vector<float> samples(static_cast<std::size_t>(seconds * rate));
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<float>(
-            amplitude * std::sin(2 * M_PI * hz * static_cast<double>(i) / rate));
-    return samples;
-}
-
-void append(std::vector<float>& to, const std::vector<float>& more)
-{
-    to.insert(to.end(), more.begin(), more.end());
-}
-
 } // namespace tavi::test

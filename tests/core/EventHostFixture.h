@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CTAVIguivstEx.h"
+#include "tests/support/Tone.h"
 
 #include <cstdint>
 #include <functional>
@@ -78,9 +79,5 @@ struct HostedEffect {
     std::int64_t streamed = 0;
     std::int64_t blocks = 0;
 };
-
-// A sine tone at `hz` of `seconds`, sampled at `rate`.
-std::vector<float> sineTone(double hz, double seconds, double rate, double amplitude = 0.5);
-void append(std::vector<float>& to, const std::vector<float>& more);
 
 } // namespace tavi::test

@@ -3,6 +3,7 @@
 // allocates.
 
 #include "core/CTAVIguivstEx.h"
+#include "tests/support/Tone.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/QuietHost.h"
 
@@ -25,9 +26,7 @@ TEST(LevelHandover, EditorReadsLevelsWhileAudioRunsWithoutAllocation)
     effect.dispatcher(effMainsChanged, 0, 1, nullptr, 0.0f);
 
     // Two seconds of a 440 Hz tone (bank note 45) in blocks of 512.
-    std::vector<float> tone(2 * kRate);
-    for (std::size_t i = 0; i < tone.size(); ++i)
-        tone[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 440.0 * i / kRate));
+    const std::vector<float> tone = tavi::test::sineTone(440.0, 2.0, kRate);
 
     std::atomic<bool> done { false };
     std::size_t audioAllocations = 0;

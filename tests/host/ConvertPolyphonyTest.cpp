@@ -2,6 +2,7 @@
 // its note at every setting, and the option counts as the control does ("high" at 0.87), with
 // the old count, the detector's relative gate, under --relative-gate.
 
+#include "tests/support/Tone.h"
 #include "tests/host/HostTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -42,10 +43,7 @@ TEST(ConvertPolyphony, ALoneSineGivesItsNoteAtEveryPolyphony)
 {
     ScratchFolder folder;
     const std::string input = (folder / "a440.wav").string();
-    std::vector<float> samples(2 * 44100);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * double(i) / 44100));
-    writeFloatWav(input, samples, 1, 44100); // -6 dBFS
+    writeFloatWav(input, tavi::test::sineTone(440.0, 2.0, 44100), 1, 44100); // -6 dBFS
 
     const std::string oneNote = "onset_s,offset_s,key,velocity,channel\n"
                                 "0.000000,2.000000,69,100,1\n";

@@ -2,6 +2,7 @@
 // plug-in's queue for the device holds 1024 messages. A stream that sends many more note
 // messages than that must still deliver every one to the synthesizer, in order, or notes stick.
 
+#include "tests/support/Tone.h"
 #include "tests/host/HostTestFixture.h"
 #include "tests/routing/JackFixture.h"
 
@@ -30,14 +31,9 @@ std::string writeFastTones(const ScratchFolder& folder, int count)
 {
     static const int keys[] = { 60, 64, 67, 72, 76, 72, 67, 64 };
     std::vector<float> samples;
-    const int tone = kRate * 8 / 100;
     const int gap = kRate * 2 / 100;
-    samples.reserve(static_cast<std::size_t>(count) * (tone + gap));
     for (int n = 0; n < count; ++n) {
-        const int key = keys[n % 8];
-        const double step = 2 * M_PI * 440.0 * std::pow(2.0, (key - 69) / 12.0) / kRate;
-        for (int i = 0; i < tone; ++i)
-            samples.push_back(float(0.5 * std::sin(step * i)));
+        tavi::test::append(samples, tavi::test::sineTone(tavi::test::keyFrequency(keys[n % 8]), 0.08, kRate));
         samples.insert(samples.end(), gap, 0.0f);
     }
     const std::string path = (folder / "tones.wav").string();

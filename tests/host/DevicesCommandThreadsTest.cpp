@@ -1,6 +1,7 @@
 // tavi devices and --midi-device against a JACK server of the tests' own: the TAVI plug-in,
 // loaded by tavi, plays what it hears on a real receiving client.
 
+#include "tests/support/Tone.h"
 #include "tests/host/HostTestFixture.h"
 #include "tests/routing/JackFixture.h"
 
@@ -22,14 +23,8 @@ namespace {
 // Sine tones of MIDI keys at 44.1 kHz, written as a WAV file.
 std::string writeMelody(const ScratchFolder& folder, const std::vector<int>& keys, double seconds)
 {
-    std::vector<float> samples;
-    for (int key : keys) {
-        const double step = 2 * M_PI * 440.0 * std::pow(2.0, (key - 69) / 12.0) / 44100;
-        for (int i = 0; i < int(seconds * 44100); ++i)
-            samples.push_back(float(0.5 * std::sin(step * i)));
-    }
     const std::string path = (folder / "melody.wav").string();
-    tavi::test::writeFloatWav(path, samples, 1, 44100);
+    tavi::test::writeFloatWav(path, tavi::test::keyTones(keys, seconds, 44100), 1, 44100);
     return path;
 }
 

@@ -2,6 +2,7 @@
 // as output, links, permissions, folders, a full stdout, numbers with text after them and
 // sample rates it cannot use.
 
+#include "tests/support/Tone.h"
 #include "tests/host/HostTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -256,9 +257,7 @@ TEST(OutputFiles, SampleRatesBelowFourKilohertzAreRefused)
 {
     ScratchFolder folder;
     for (const int rate : { 3999, 4000 }) {
-        std::vector<float> tone(static_cast<std::size_t>(rate));
-        for (std::size_t i = 0; i < tone.size(); ++i)
-            tone[i] = static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * i / rate));
+        const std::vector<float> tone = tavi::test::sineTone(440.0, 1.0, rate);
         const std::string input = (folder / (std::to_string(rate) + ".wav")).string();
         writeFloatWav(input, tone, 1, rate);
         const std::string output = (folder / (std::to_string(rate) + ".mid")).string();

@@ -1,6 +1,7 @@
 // The LV2 plug-in's Polyphony port as jalv and other hosts set it (`-c polyphony=0.3`): a lone
 // tone sends its note at every setting.
 
+#include "tests/support/Tone.h"
 #include "tests/lv2/LilvHostFixture.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +25,7 @@ std::vector<int> noteOnKeys(const std::vector<Lv2MidiEvent>& events)
 
 TEST(Lv2Polyphony, ALoneSineSendsItsNoteAtEverySetting)
 {
-    std::vector<float> a440(44100);
-    for (std::size_t i = 0; i < a440.size(); ++i)
-        a440[i] = static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * double(i) / 44100));
+    const std::vector<float> a440 = tavi::test::sineTone(440.0, 1.0, 44100);
     for (float polyphony : { 0.0f, 0.3f, 0.5f, 0.87f, 1.0f }) {
         LilvHost host(44100.0, 512);
         host.setControl("polyphony", polyphony);
