@@ -26,7 +26,7 @@ TEST(LevelHandover, EditorReadsLevelsWhileAudioRunsWithoutAllocation)
     effect.dispatcher(effMainsChanged, 0, 1, nullptr, 0.0f);
 
     // Two seconds of a 440 Hz tone (bank note 45) in blocks of 512.
-    const std::vector<float> tone = tavi::test::sineTone(440.0, 2.0, kRate);
+    std::vector<float> tone = tavi::test::sineTone(440.0, 2.0, kRate);
 
     std::atomic<bool> done { false };
     std::size_t audioAllocations = 0;

@@ -45,8 +45,12 @@ TEST(GoldenOutputs, CommandsPrintWhatTheyPrintedBefore)
         { "example.notes.csv", { "convert", exampleAudio(), "--csv" } },
         { "example.live.csv", { "convert", exampleAudio(), "--live", "--csv" } },
     };
+    // tavi info names the JACK MIDI input the device number plays on now: with no JACK server
+    // to ask (one of a name nobody runs), it says the same on every machine.
+    const std::vector<std::string> noJack
+        = { "JACK_DEFAULT_SERVER=tavi-golden-no-server", "JACK_NO_START_SERVER=1" };
     for (const auto& c : cases) {
-        const ProgramRun run = runTavi(c.args);
+        const ProgramRun run = runTavi(c.args, noJack);
         ASSERT_EQ(run.exitStatus, 0) << c.golden << ": " << run.err;
         expectMatchesGolden(c.golden, withoutBuildFolder(run.out));
     }
