@@ -1,8 +1,9 @@
 # Removes what "cmake --install" installed, as listed in its manifest, and the folders it
 # made for TAVI alone once they are empty (the bundles, the documentation folder); folders
-# others share (bin, lib/vst, share/man) stay.
+# others share (bin, lib/vst, share/man) stay. The manifest names the files under their prefix;
+# an install into DESTDIR is uninstalled with the same DESTDIR set.
 #
-#   cmake -DMANIFEST=<build>/install_manifest.txt -P uninstall.cmake
+#   [DESTDIR=...] cmake -DMANIFEST=<build>/install_manifest.txt -P uninstall.cmake
 
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: no ${MANIFEST} (run cmake --install first)")
@@ -10,7 +11,8 @@ endif()
 file(STRINGS "${MANIFEST}" installed)
 
 set(own_folders)
-foreach(path IN LISTS installed)
+foreach(file IN LISTS installed)
+  set(path "$ENV{DESTDIR}${file}")
   if(EXISTS "${path}" OR IS_SYMLINK "${path}")
     message(STATUS "Removing ${path}")
     file(REMOVE "${path}")
