@@ -1,8 +1,10 @@
 # Build options shared by every target of the project.
 
 option(TAVI_WERROR "Treat compiler warnings as errors" ON)
-option(TAVI_BUILD_TESTS "Build the unit tests" ON)
-option(TAVI_BUILD_BENCHMARKS "Build the Google Benchmark programs" ON)
+# The product alone by default (plug-ins, tavi, the example): the tests and benchmarks need
+# packages a user of the plug-in does not (scripts/packages/test); scripts/test turns them on.
+option(TAVI_BUILD_TESTS "Build the unit tests" OFF)
+option(TAVI_BUILD_BENCHMARKS "Build the Google Benchmark programs" OFF)
 option(TAVI_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 set(TAVI_SANITIZER "" CACHE STRING "Sanitizer build: empty, 'address' (address + undefined) or 'thread'")
 set_property(CACHE TAVI_SANITIZER PROPERTY STRINGS "" address thread)
