@@ -40,8 +40,8 @@ TEST(DefaultPlugin, PlacesInOrder)
 
 // Copies tavi to <root>/<programDir>/tavi and links the built plug-in as a bundle in each of
 // bundleDirs under root; answers the copy's path.
-std::string placeTavi(const fs::path& root, const std::string& programDir,
-    const std::vector<std::string>& bundleDirs)
+std::string placeTavi(
+    const fs::path& root, const std::string& programDir, const std::vector<std::string>& bundleDirs)
 {
     fs::create_directories(root / programDir);
     const fs::path program = root / programDir / "tavi";
@@ -55,8 +55,8 @@ std::string placeTavi(const fs::path& root, const std::string& programDir,
 }
 
 // What "tavi info" names as the plug-in it loaded, run with HOME set to root.
-std::string loadedPlugin(const std::string& program, const fs::path& root,
-    const std::string& vstPath)
+std::string loadedPlugin(
+    const std::string& program, const fs::path& root, const std::string& vstPath)
 {
     const ProgramRun run
         = runProgram(program, { "info" }, { "HOME=" + root.string(), "VST_PATH=" + vstPath });

@@ -251,10 +251,10 @@ TEST(TaviCommand, VersionIsTheProjectVersion)
     ScratchFolder outputs;
     // Before or among a command's options it answers the version and runs nothing; after
     // "--" it is an input name like any other.
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
-             { "--version" }, { "info", "--version" },
-             { "convert", exampleAudio(), "-o", (outputs / "out.mid").string(), "--version" },
-             { "run", "--block", "0", "--version" } }) {
+    for (const std::vector<std::string>& args :
+        std::vector<std::vector<std::string>> { { "--version" }, { "info", "--version" },
+            { "convert", exampleAudio(), "-o", (outputs / "out.mid").string(), "--version" },
+            { "run", "--block", "0", "--version" } }) {
         const ProgramRun run = runTavi(args);
         EXPECT_EQ(run.exitStatus, 0) << args[0] << "\n" << run.err;
         EXPECT_EQ(run.out, expected) << args[0];
