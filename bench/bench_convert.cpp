@@ -18,8 +18,8 @@
 
 #include "bench/BenchSupport.h"
 #include "host/AudioToMidi.h"
-#include "host/CommandLine.h"
 #include "host/ConvertCleanup.h"
+#include "host/DefaultPlugin.h"
 
 #include <benchmark/benchmark.h>
 

@@ -13,7 +13,7 @@
 #include "bench/BenchSupport.h"
 #include "editor/CVolumeForm.h"
 #include "host/AudioToMidi.h"
-#include "host/CommandLine.h"
+#include "host/DefaultPlugin.h"
 #include "host/PluginLevelPicture.h"
 #include "toolkit/CFrame.h"
 

@@ -1,8 +1,10 @@
 # Build options shared by every target of the project.
 
 option(TAVI_WERROR "Treat compiler warnings as errors" ON)
-option(TAVI_BUILD_TESTS "Build the unit tests" ON)
-option(TAVI_BUILD_BENCHMARKS "Build the Google Benchmark programs" ON)
+# The product alone by default (plug-ins, tavi, the example): the tests and benchmarks need
+# packages a user of the plug-in does not (scripts/packages/test); scripts/test turns them on.
+option(TAVI_BUILD_TESTS "Build the unit tests" OFF)
+option(TAVI_BUILD_BENCHMARKS "Build the Google Benchmark programs" OFF)
 option(TAVI_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 set(TAVI_SANITIZER "" CACHE STRING "Sanitizer build: empty, 'address' (address + undefined) or 'thread'")
 set_property(CACHE TAVI_SANITIZER PROPERTY STRINGS "" address thread)
@@ -31,6 +33,16 @@ endif()
 set(TAVI_BUNDLE_DIR ${CMAKE_BINARY_DIR}/TAVI.vst)
 set(TAVI_BUNDLE_BINARY_DIR ${TAVI_BUNDLE_DIR}/Contents/x86_64-linux)
 set(TAVI_BUNDLE_RESOURCES_DIR ${TAVI_BUNDLE_DIR}/Contents/Resources)
+# The plug-in's place inside the bundle, wherever the bundle lies.
+set(TAVI_BUNDLE_PLUGIN TAVI.vst/Contents/x86_64-linux/TAVI.so)
+
+# Where an install puts things under its prefix: tavi in bin/, the bundles in the folders that
+# Linux hosts scan (/usr/lib/vst, /usr/lib/lv2 and the same under /usr/local), not in the
+# multiarch library folder.
+include(GNUInstallDirs)
+set(TAVI_VST_INSTALL_DIR lib/vst)
+set(TAVI_LV2_INSTALL_DIR lib/lv2)
+set(TAVI_DOC_INSTALL_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/tavi)
 
 # tavi_library(<folder> [DEPENDS ...])
 # A design folder as its own static library, tavi_<folder>, made of every .cpp file in the

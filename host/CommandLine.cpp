@@ -3,10 +3,8 @@
 #include "core/DecimalText.h"
 #include "host/HostError.h"
 
-#include <climits>
 #include <cstdio>
 #include <optional>
-#include <unistd.h>
 
 CommandLine::CommandLine(const std::vector<std::string>& args,
     const std::set<std::string>& valueOptions, const std::set<std::string>& flagOptions)
@@ -119,18 +117,4 @@ void CommandLine::expectPositional(std::size_t minimum, std::size_t maximum) con
         throw UsageError(minimum == 1 ? "missing input file" : "missing arguments");
     if (positional_.size() > maximum)
         throw UsageError("unexpected argument '" + positional_[maximum] + "'");
-}
-
-std::string defaultPluginPath()
-{
-    char self[PATH_MAX] = {};
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (length > 0) {
-        std::string directory(self, static_cast<std::size_t>(length));
-        directory = directory.substr(0, directory.find_last_of('/') + 1);
-        const std::string beside = directory + "TAVI.vst/Contents/x86_64-linux/TAVI.so";
-        if (::access(beside.c_str(), F_OK) == 0)
-            return beside;
-    }
-    return TAVI_DEFAULT_PLUGIN;
 }

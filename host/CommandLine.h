@@ -36,7 +36,3 @@ private:
     std::vector<std::string> positional_;
     bool help_ = false;
 };
-
-// The plug-in that commands load when --plugin is not given: the bundle beside this program
-// if there is one, else the bundle it was built with.
-std::string defaultPluginPath();

@@ -3,6 +3,7 @@
 #include "host/BatchConversion.h"
 #include "host/CommandLine.h"
 #include "host/ConvertCleanup.h"
+#include "host/DefaultPlugin.h"
 #include "host/FileConversion.h"
 #include "host/HostError.h"
 #include "host/PluginLevelPicture.h"
@@ -76,7 +77,7 @@ Options:
                         (100 ms, 150 ms, ...), each showing the loudest level and every note of
                         its span. Written after the notes
   --picture-frames      with --picture: one column per 10 ms analysis frame (same limit)
-  --plugin PATH         the plug-in's shared object (default: the TAVI plug-in built with tavi)
+  --plugin PATH         the plug-in's shared object (default: the TAVI plug-in; see tavi --help)
   --help                show this text
 
 --csv, --record, --midi-device, --realtime and --picture take one INPUT.

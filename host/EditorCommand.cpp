@@ -4,6 +4,7 @@
 #include "core/SampleRates.h"
 #include "host/AudioFile.h"
 #include "host/CommandLine.h"
+#include "host/DefaultPlugin.h"
 #include "host/EditorWindow.h"
 #include "host/HostError.h"
 #include "host/PluginDeviceOutput.h"
@@ -42,7 +43,7 @@ Options:
                      as tavi devices lists them)
   --seconds S        close the window after S seconds (1 to 86400)
   --block N          samples per block, 16 to 8192 (default 512)
-  --plugin PATH      the plug-in's shared object (default: the TAVI plug-in built with tavi)
+  --plugin PATH      the plug-in's shared object (default: the TAVI plug-in; see tavi --help)
   --help             show this text
 
 At the end tavi prints how long the editor was open and the processor time its idle calls

@@ -3,6 +3,7 @@
 #include "core/ParameterTable.h"
 #include "core/SampleRates.h"
 #include "host/CommandLine.h"
+#include "host/DefaultPlugin.h"
 #include "host/JackMessages.h"
 #include "host/PluginHost.h"
 #include "routing/MIDIUtil.h"
@@ -22,7 +23,7 @@ same as the LV2 plug-in's control ports), and the MIDI Out Device the JACK MIDI 
 number names now (tavi devices lists them all).
 
 Options:
-  --plugin PATH   the plug-in's shared object (default: the TAVI plug-in built with tavi)
+  --plugin PATH   the plug-in's shared object (default: the TAVI plug-in; see tavi --help)
   --help          show this text
 )";
 

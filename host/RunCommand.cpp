@@ -5,6 +5,7 @@
 #include "core/ParameterTable.h"
 #include "host/AudioFile.h"
 #include "host/CommandLine.h"
+#include "host/DefaultPlugin.h"
 #include "host/HostError.h"
 #include "host/PluginDeviceOutput.h"
 #include "host/PluginHost.h"
@@ -41,7 +42,7 @@ Options:
   --realtime        stream no faster than INPUT plays (with --midi-device: hear it in time;
                     without it every note still reaches the device, as fast as it takes them)
   --block N         samples per block, 1 to 65536 (default 512)
-  --plugin PATH     the plug-in's shared object (default: the TAVI plug-in built with tavi)
+  --plugin PATH     the plug-in's shared object (default: the TAVI plug-in; see tavi --help)
   --set INDEX=TEXT  set parameter INDEX from TEXT before streaming, as a host's text entry
                     does (for TAVI: 0 polyphony as its relative gate 0..1, 0.13 being
                     "high" 0.87; 1 sensitivity -40..0 dB; 2 velocity 1..127); repeatable

@@ -4,6 +4,8 @@
 #include "host/Command.h"
 #include "host/HostError.h"
 
+#include "TaviVersion.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +21,32 @@ void printUsage(std::FILE* out)
                       "audio-to-MIDI plug-in and other\nLinux VST 2 plug-ins.\n\nCommands:\n");
     for (const Command* command = commandTable; command->name; ++command)
         std::fprintf(out, "  %-14s %s\n", command->name, command->summary);
-    std::fprintf(out, "\nRun 'tavi COMMAND --help' for the options of a command.\n");
+    std::fprintf(out,
+        "\nRun 'tavi COMMAND --help' for the options of a command. 'tavi --version' and\n"
+        "'tavi COMMAND --version' print the version.\n\n"
+        "Without --plugin, commands load the TAVI plug-in from the first of: the bundle\n"
+        "beside tavi (TAVI.vst in the build folder), the bundle an install put in\n"
+        "../lib/vst from tavi's folder (/usr/lib/vst for /usr/bin/tavi), the bundle in each\n"
+        "folder of VST_PATH, and ~/.vst/TAVI.vst.\n");
+}
+
+// The version the plug-in reports to hosts and the package carries.
+void printVersion()
+{
+    std::printf("tavi %s\n", TAVI_VERSION_STRING);
+}
+
+// "--version" anywhere among the options (before a "--" that ends them) asks for the version
+// instead of running the command, as "--help" asks for the help text.
+bool versionRequested(char** first, char** last)
+{
+    for (char** arg = first; arg != last; ++arg) {
+        if (std::strcmp(*arg, "--") == 0)
+            return false;
+        if (std::strcmp(*arg, "--version") == 0)
+            return true;
+    }
+    return false;
 }
 
 // What a command prints is its result: a failed write of it (a full disk, a closed pipe) is
@@ -45,6 +72,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string name = argv[1];
+    if (name == "--version") {
+        printVersion();
+        return finishOutput(0, "tavi");
+    }
     if (name == "--help" || name == "-h" || name == "help") {
         printUsage(stdout);
         return finishOutput(0, "tavi");
@@ -56,6 +87,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tavi: unknown command '%s'\n", name.c_str());
         std::fprintf(stderr, "Run 'tavi --help' for the list of commands.\n");
         return 2;
+    }
+
+    if (versionRequested(argv + 2, argv + argc)) {
+        printVersion();
+        return finishOutput(0, std::string("tavi ") + command->name);
     }
 
     const std::vector<std::string> args(argv + 2, argv + argc);

@@ -245,4 +245,26 @@ TEST(TaviCommand, EveryCommandHasHelp)
     }
 }
 
+TEST(TaviCommand, VersionIsTheProjectVersion)
+{
+    const std::string expected = std::string("tavi ") + TAVI_VERSION_STRING + "\n";
+    ScratchFolder outputs;
+    // Before or among a command's options it answers the version and runs nothing; after
+    // "--" it is an input name like any other.
+    for (const std::vector<std::string>& args :
+        std::vector<std::vector<std::string>> { { "--version" }, { "info", "--version" },
+            { "convert", exampleAudio(), "-o", (outputs / "out.mid").string(), "--version" },
+            { "run", "--block", "0", "--version" } }) {
+        const ProgramRun run = runTavi(args);
+        EXPECT_EQ(run.exitStatus, 0) << args[0] << "\n" << run.err;
+        EXPECT_EQ(run.out, expected) << args[0];
+    }
+    EXPECT_TRUE(outputs.entries().empty());
+    const ProgramRun unknown = runTavi({ "bogus", "--version" });
+    EXPECT_EQ(unknown.exitStatus, 2);
+    const ProgramRun afterEnd = runTavi({ "run", "--", "--version" });
+    EXPECT_EQ(afterEnd.exitStatus, 1) << afterEnd.out;
+    EXPECT_EQ(afterEnd.out.find("tavi " TAVI_VERSION_STRING), std::string::npos);
+}
+
 } // namespace

@@ -17,7 +17,14 @@ export PYTHONDONTWRITEBYTECODE=1 # no compiled Python beside the test scripts
 
 # Ardour's settings and caches of this run only.
 export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
-export LXVST_PATH=$(dirname "$plugin")
+# Ardour looks for VST 2 plug-ins in $LXVST_PATH, else in folders of its own (/usr/lib/vst
+# among them). TAVI_ARDOUR_DEFAULT_PATH=1 sets no path: an installed plug-in must be found
+# where Ardour looks by itself.
+if [ "${TAVI_ARDOUR_DEFAULT_PATH:-}" = 1 ]; then
+  unset LXVST_PATH
+else
+  export LXVST_PATH=$(dirname "$plugin")
+fi
 mkdir -p "$XDG_CONFIG_HOME/ardour7/scripts" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
 cp "$here"/ardour/tavi_feed.lua "$here"/ardour/tavi_listen.lua "$XDG_CONFIG_HOME/ardour7/scripts/"
 

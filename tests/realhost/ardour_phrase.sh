@@ -8,6 +8,8 @@
 #
 # lv2: PLUGIN is the LV2 bundle (TAVI.lv2), which Ardour finds on $LV2_PATH by its URI; the
 # same checks hold for the notes on its MIDI output.
+# TAVI_ARDOUR_DEFAULT_PATH=1 in the environment: no plug-in path is set for Ardour, which must
+# find an installed plug-in in the folders it searches by itself (/usr/lib/vst, /usr/lib/lv2).
 # dummy: Ardour's "None (Dummy)" backend, faster than real time. jack: Ardour's JACK backend
 # on a JACK server of our own (dummy driver), with the track's MIDI output connected to
 # jack_midi_dump, which must see the notes too.
@@ -48,8 +50,13 @@ cleanup_off="95=0"
 target=$plugin
 if [ "$format" = lv2 ]; then
   # A folder holding only our bundle: Ardour reads LV2 plug-ins through lilv, without a scan.
-  mkdir -p "$work/lv2" && ln -s "$plugin" "$work/lv2/"
-  export LV2_PATH="$work/lv2"
+  # With TAVI_ARDOUR_DEFAULT_PATH=1 lilv looks where it does by itself (/usr/lib/lv2, ~/.lv2).
+  if [ "${TAVI_ARDOUR_DEFAULT_PATH:-}" = 1 ]; then
+    unset LV2_PATH
+  else
+    mkdir -p "$work/lv2" && ln -s "$plugin" "$work/lv2/"
+    export LV2_PATH="$work/lv2"
+  fi
   target=urn:kelmoran:tavi
 else
   index_plugin
