@@ -65,7 +65,10 @@ void guiEditor::parentResized(long width, long height)
         return;
     const double fits = std::min(static_cast<double>(width) / background->getWidth(),
         static_cast<double>(height) / background->getHeight());
-    const double chosen = std::clamp(fits, kMinScale, kMaxScale);
+    // In quarter steps: the room a host leaves around the editor (Ardour's window is as wide as
+    // its toolbar and a few rows taller) changes nothing, and every scale is one that draws
+    // its lines on whole pixels at 1x, 2x and 4x.
+    const double chosen = std::clamp(std::floor(fits * 4.0 + 1e-9) / 4.0, kMinScale, kMaxScale);
     if (pixelsFor(background->getWidth(), chosen) == rect.right
         && pixelsFor(background->getHeight(), chosen) == rect.bottom)
         return;

@@ -45,8 +45,8 @@ public:
     void idle() override;
     void setParameter(VstInt32 index, float value) override;
     bool setContentScale(float scale) override;
-    // The host's window is width x height pixels: the largest scale whose window fits in it
-    // (1 to 4), kept as the user's choice.
+    // The host's window is width x height pixels: the largest scale in quarter steps whose
+    // window fits in it (1 to 4), kept as the user's choice.
     void parentResized(long width, long height) override;
 
     // The user's step to the next larger (+1) or smaller (-1) scale of kScaleSteps, or (0)

@@ -156,14 +156,19 @@ namespace {
         const auto [x, y] = centreAt(window()->getPageButton(1), 2.0);
         click(x, y);
         EXPECT_EQ(window()->getCurrentPage(), 1);
-        // Not in the window's proportions: the largest scale that fits, and the host hears it.
-        XResizeWindow(display(), hostWindow(), 600, 600);
+        // A little more room, as a host leaves around the editor: nothing changes.
+        XResizeWindow(display(), hostWindow(), 830, 640);
+        XSync(display(), False);
+        // Not in the window's proportions: the largest quarter step that fits, and the host
+        // hears it.
+        XResizeWindow(display(), hostWindow(), 620, 600);
         XSync(display(), False);
         ASSERT_TRUE(idleUntil([&] { return window() && window()->getScale() == 1.5; }));
         idle(5);
         EXPECT_EQ(editorWindowSize(), std::make_pair(600, 468));
         ASSERT_FALSE(sizeRequests().empty());
-        EXPECT_EQ(sizeRequests().back(), std::make_pair(600, 468));
+        const std::vector<std::pair<int, int>> expected = { { 800, 624 }, { 600, 468 } };
+        EXPECT_EQ(sizeRequests(), expected);
         // Ctrl and + take the next larger step.
         EXPECT_EQ(xdotool({ "mousemove", "100", "100", "key", "ctrl+plus" }), 0);
         ASSERT_TRUE(idleUntil([&] { return window() && window()->getScale() == 1.75; }));
