@@ -44,8 +44,7 @@ void BM_LevelColumn(benchmark::State& state)
         XMapWindow(display, host);
         XSync(display, False);
     }
-    auto* frame
-        = new CFrame(CRect(0, 0, 400, 312), reinterpret_cast<void*>(host), nullptr, scale);
+    auto* frame = new CFrame(CRect(0, 0, 400, 312), reinterpret_cast<void*>(host), nullptr, scale);
     auto* form = new CVolumeForm(CRect(269, 48, 389, 300), nullptr, 5);
     frame->addView(form);
     frame->draw();

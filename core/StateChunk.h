@@ -17,11 +17,11 @@
 //                 else kStateChunkMinScale to kStateChunkMaxScale
 //
 // and nothing after it. Version 1 (written before the editor could be resized) is the same
-// without the scale; it reads as a state with no scale chosen. A reader takes a chunk whole or not at all: another magic, another
-// version, another parameter count, a length that runs past the end or leaves bytes over, an
-// empty or too long name, a zero byte in it, or a value that is not a finite number (NaN,
-// infinity) or a scale out of its range refuse the whole chunk. A later version that adds parameters gives the chunk a new
-// version number and keeps reading this one.
+// without the scale; it reads as a state with no scale chosen. A reader takes a chunk whole or not
+// at all: another magic, another version, another parameter count, a length that runs past the end
+// or leaves bytes over, an empty or too long name, a zero byte in it, or a value that is not a
+// finite number (NaN, infinity) or a scale out of its range refuse the whole chunk. A later version
+// that adds parameters gives the chunk a new version number and keeps reading this one.
 //
 // Pure functions: any thread.
 

@@ -2,9 +2,9 @@
 
 #include "core/CTAVIguivst.h"
 #include "editor/CPlugWindow.h"
+#include "editor/CVolumeForm.h"
 #include "platform/MemLog.h"
 #include "platform/ShowMessage.h"
-#include "editor/CVolumeForm.h"
 #include "resources/ImagePainter.h"
 #include "toolkit/CBitmap.h"
 #include "toolkit/DesktopScale.h"
@@ -80,7 +80,8 @@ void guiEditor::stepScale(int direction)
 {
     double next = 0.0;
     if (direction > 0) {
-        const auto* above = std::upper_bound(std::begin(kScaleSteps), std::end(kScaleSteps), scale + 1e-6);
+        const auto* above
+            = std::upper_bound(std::begin(kScaleSteps), std::end(kScaleSteps), scale + 1e-6);
         next = above != std::end(kScaleSteps) ? *above : kMaxScale;
     } else if (direction < 0) {
         next = kMinScale;

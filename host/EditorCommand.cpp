@@ -94,9 +94,8 @@ void streamAudio(PluginHost& host, const std::vector<float>& samples, int sample
 
 int runEditorCommand(const std::vector<std::string>& args)
 {
-    const CommandLine line(
-        args, { "plugin", "page", "scale", "screenshot", "midi-device", "seconds", "block" },
-        { "loop" });
+    const CommandLine line(args,
+        { "plugin", "page", "scale", "screenshot", "midi-device", "seconds", "block" }, { "loop" });
     if (line.helpRequested()) {
         std::fputs(kHelp, stdout);
         return 0;

@@ -63,7 +63,8 @@ EditorWindow::EditorWindow(PluginHost& host, const std::string& title, double sc
     if (!(host_.effect()->flags & effFlagsHasEditor))
         throw HostError(host_.path() + ": the plug-in has no editor of its own");
     if (scale > 0)
-        host_.dispatch(effVendorSpecific, kVendorContentScale, 0, nullptr, static_cast<float>(scale));
+        host_.dispatch(
+            effVendorSpecific, kVendorContentScale, 0, nullptr, static_cast<float>(scale));
     // Some editors need a display before they can tell their size.
     ERect* rect = nullptr;
     if (host_.dispatch(effEditGetRect, 0, 0, &rect) == 0 || !rect)

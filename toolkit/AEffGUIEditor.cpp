@@ -138,7 +138,8 @@ bool AEffGUIEditor::onWheel(float distance)
     return handled;
 }
 
-void AEffGUIEditor::parentResized(long /*width*/, long /*height*/) { }
+void AEffGUIEditor::parentResized(long /*width*/, long /*height*/)
+{ }
 
 void AEffGUIEditor::beginEdit(long index)
 {

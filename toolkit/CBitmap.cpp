@@ -224,6 +224,5 @@ void CBitmap::drawAlphaBlend(
     CRect src;
     if (!context || !surface || alpha == 0 || !sourceArea(width, height, dest, offset, src))
         return;
-    paintSurface(
-        context, surfaceFor(context->getScale(), false), dest, offset, src, alpha / 255.0);
+    paintSurface(context, surfaceFor(context->getScale(), false), dest, offset, src, alpha / 255.0);
 }

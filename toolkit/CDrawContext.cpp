@@ -147,8 +147,10 @@ CColor CDrawContext::getPoint(const CPoint& point)
         return color;
     cairo_surface_flush(surface);
     const double scale = getScale();
-    const auto x = static_cast<long>(std::floor((static_cast<double>(point.x + offset.x) + 0.5) * scale));
-    const auto y = static_cast<long>(std::floor((static_cast<double>(point.y + offset.y) + 0.5) * scale));
+    const auto x
+        = static_cast<long>(std::floor((static_cast<double>(point.x + offset.x) + 0.5) * scale));
+    const auto y
+        = static_cast<long>(std::floor((static_cast<double>(point.y + offset.y) + 0.5) * scale));
     if (x < 0 || y < 0 || x >= getSurfaceWidth() || y >= getSurfaceHeight())
         return color;
     const unsigned char* data = cairo_image_surface_get_data(surface);

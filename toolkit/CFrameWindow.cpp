@@ -8,8 +8,8 @@
 #include <X11/keysym.h>
 #include <algorithm>
 #include <cairo-xlib.h>
-#include <cmath>
 #include <cairo.h>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <poll.h>
@@ -504,8 +504,8 @@ void CFrameWindow::flushPopup(cairo_surface_t* image)
     if (!isOpen() || !popup)
         return;
     putImage(popup, image,
-        CRect(0, 0, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image)),
-        0, 0);
+        CRect(0, 0, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image)), 0,
+        0);
     XSync(display, False);
 }
 

@@ -34,9 +34,9 @@ public:
     long getHeight() const { return height; }
     CColor getBackgroundColor() const { return backgroundColor; }
 
-    // Writes the pixels (every one, at the context's scale) as a PNG file; false, with the reason in `reason` (the system's, when
-    // it gave one), when the file cannot be written. A regular file left half written is
-    // removed; a device or FIFO named by path is only written to.
+    // Writes the pixels (every one, at the context's scale) as a PNG file; false, with the reason
+    // in `reason` (the system's, when it gave one), when the file cannot be written. A regular file
+    // left half written is removed; a device or FIFO named by path is only written to.
     bool writePng(const char* path, std::string& reason);
 
 protected:

@@ -124,7 +124,9 @@ TEST(StateChunk, AnythingElseIsRefusedWhole)
         { "absurd name length", [](Bytes& b) { putU32(b, kNameLengthAt, 0xFFFFFFF0u); } },
         { "zero byte in the name", [](Bytes& b) { b[kNameLengthAt + 6] = '\0'; } },
         { "name length that takes the scale",
-            [](Bytes& b) { putU32(b, kNameLengthAt, static_cast<std::uint32_t>(b.size() - kNameLengthAt - 4)); } },
+            [](Bytes& b) {
+                putU32(b, kNameLengthAt, static_cast<std::uint32_t>(b.size() - kNameLengthAt - 4));
+            } },
         { "NaN value", [nan](Bytes& b) { putFloat(b, 12 + 4 * kParamSensitivity, nan); } },
         { "infinite value", [inf](Bytes& b) { putFloat(b, 12 + 4 * kParamLookAhead, inf); } },
         { "minus infinity", [inf](Bytes& b) { putFloat(b, 12, -inf); } },

@@ -55,8 +55,8 @@ namespace {
         {
             ASSERT_EQ(dispatch(effVendorSpecific, kVendorContentScale, 0, nullptr, scale), 1);
             const auto [w, h] = editorRect();
-            XResizeWindow(display(), hostWindow(), static_cast<unsigned>(w),
-                static_cast<unsigned>(h));
+            XResizeWindow(
+                display(), hostWindow(), static_cast<unsigned>(w), static_cast<unsigned>(h));
             XSync(display(), False);
             ASSERT_EQ(openEditor(), 1);
         }

@@ -207,7 +207,8 @@ TEST(ScaledContext, AUnitIsScaleByScalePixelsForEveryPrimitive)
         context.moveTo(CPoint(2, 1));
         context.lineTo(CPoint(2, 4)); // one unit wide: scale pixels, no blending at the edges
         // A pixel is covered when its centre lies inside.
-        const auto edge = [scale](double units) { return static_cast<long>(std::ceil(units * scale - 0.5)); };
+        const auto edge
+            = [scale](double units) { return static_cast<long>(std::ceil(units * scale - 0.5)); };
         const long left = edge(2);
         const long right = edge(3);
         const long y = edge(2);
