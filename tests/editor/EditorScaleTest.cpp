@@ -6,6 +6,8 @@
 #include "core/CTAVIguivstEx.h"
 #include "core/StateChunk.h"
 #include "core/VendorRequests.h"
+#include "editor/CEqualizer.h"
+#include "editor/CEqualizerFrame.h"
 #include "editor/CMainFrame.h"
 #include "editor/CPlugWindow.h"
 #include "editor/guiEditor.h"
@@ -139,6 +141,32 @@ namespace {
             EXPECT_FALSE(automationsOf(2).empty()) << "at " << scale;
             closeEditor();
         }
+    }
+
+    TEST_F(EditorScaleTest, AtTwiceTheSizeADragDrawsTheEqualizersCurve)
+    {
+        effect().setParameter(CPlugWindow::kActivePageParameter, 3.0f); // the equalizer page
+        openAt(2.0f);
+        auto* page = dynamic_cast<CEqualizerFrame*>(window()->getPage(1));
+        ASSERT_NE(page, nullptr);
+        CEqualizer* equalizer = page->getEqualizer();
+        page->setAllTo(0.0f);
+        idle(3);
+        const CPoint corner = equalizer->localToFrameOffset();
+        const long pitch = equalizer->barWidth() + 1;
+        // Window pixels of the point `height` units above the bottom of channel c's bars.
+        const auto at = [&](int channel, long height) {
+            return std::make_pair(2 * (corner.x + channel * pitch + 1),
+                2 * (corner.y + equalizer->getViewSize().height() - 2 - height));
+        };
+        drag(at(10, 50), { at(20, 150) });
+        EXPECT_EQ(equalizer->getHeight(10), 50);
+        EXPECT_EQ(equalizer->getHeight(20), 150);
+        for (int c = 11; c < 20; ++c) {
+            EXPECT_GT(equalizer->getHeight(c), equalizer->getHeight(c - 1)) << c;
+        }
+        EXPECT_EQ(equalizer->getHeight(9), 0);
+        EXPECT_EQ(equalizer->getHeight(21), 0);
     }
 
     TEST_F(EditorScaleTest, TheHostResizingItsWindowScalesTheEditorAndItsLayout)
