@@ -90,6 +90,18 @@ namespace {
         EXPECT_EQ(editorRect(), std::make_pair(1600, 1248));
     }
 
+    TEST_F(EditorScaleTest, ANewScaleFromTheHostRemakesTheOpenWindowAndAsksForItsSize)
+    {
+        ASSERT_EQ(openEditor(), 1);
+        ASSERT_EQ(window()->getScale(), 1.0);
+        ASSERT_EQ(dispatch(effVendorSpecific, kVendorContentScale, 0, nullptr, 2.0f), 1);
+        ASSERT_TRUE(idleUntil([&] { return window() && window()->getScale() == 2.0; }));
+        const std::vector<std::pair<int, int>> asked = { { 800, 624 } };
+        EXPECT_EQ(sizeRequests(), asked);
+        EXPECT_EQ(editorWindowSize(), std::make_pair(800, 624));
+        EXPECT_EQ(effect().getEditorScale(), 0.0f); // the host's scale is not the user's choice
+    }
+
     TEST_F(EditorScaleTest, AtTwiceTheSizeTheWindowIs800By624AndItsLinesAreSharp)
     {
         openAt(2.0f);
