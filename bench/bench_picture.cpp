@@ -1,10 +1,10 @@
 // The level display's cost in the editor, and what `tavi convert --picture` adds to a
 // conversion.
 //
-// BM_LevelColumn: one column added to the level display and the display copied to the
+// BM_LevelColumn/SCALE: one column added to the level display and the display copied to the
 // window, as the editor's idle does every 50 ms (in an X window when DISPLAY names a server,
-// else into the frame's back buffer only). 20 columns a second take 20 times this of a
-// second.
+// else into the frame's back buffer only), with the window at SCALE x 100 (100: 1x, 200: 2x).
+// 20 columns a second take 20 times this of a second.
 //
 // BM_ConvertWithAndWithoutPicture: "tavi convert" of ten minutes of synthesized music without
 // and with the picture (frames collected, picture drawn and written as PNG), alternately; the
@@ -35,14 +35,16 @@ constexpr int kRate = 44100;
 
 void BM_LevelColumn(benchmark::State& state)
 {
+    const double scale = static_cast<double>(state.range(0)) / 100.0;
     Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
     Window host = 0;
     if (display) {
-        host = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 312, 0, 0, 0);
+        host = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
+            static_cast<unsigned>(400 * scale), static_cast<unsigned>(312 * scale), 0, 0, 0);
         XMapWindow(display, host);
         XSync(display, False);
     }
-    auto* frame = new CFrame(CRect(0, 0, 400, 312), reinterpret_cast<void*>(host), nullptr);
+    auto* frame = new CFrame(CRect(0, 0, 400, 312), reinterpret_cast<void*>(host), nullptr, scale);
     auto* form = new CVolumeForm(CRect(269, 48, 389, 300), nullptr, 5);
     frame->addView(form);
     frame->draw();
@@ -67,7 +69,7 @@ void BM_LevelColumn(benchmark::State& state)
         XCloseDisplay(display);
     }
 }
-BENCHMARK(BM_LevelColumn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelColumn)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 using Material = tavi::bench::TemporaryWav;
 

@@ -33,6 +33,9 @@ public:
     virtual VstIntPtr setKnobMode(VstInt32 /*mode*/) { return 1; }
     // Called after the host or the effect changed a parameter.
     virtual void setParameter(VstInt32 /*index*/, float /*value*/) { }
+    // The host's content scale (pixels per unit of the editor's base size); false when the
+    // editor cannot draw at another scale.
+    virtual bool setContentScale(float /*scale*/) { return false; }
 
     AudioEffect* getEffect() const { return effect; }
 

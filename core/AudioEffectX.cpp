@@ -144,6 +144,11 @@ bool AudioEffectX::endEdit(VstInt32 index)
     return callHost(audioMasterEndEdit, index) != 0;
 }
 
+bool AudioEffectX::sizeWindow(VstInt32 width, VstInt32 height)
+{
+    return callHost(audioMasterSizeWindow, width, height) != 0;
+}
+
 bool AudioEffectX::openFileSelector(VstFileSelect* selection)
 {
     return selection && callHost(audioMasterOpenFileSelector, 0, 0, selection) != 0;

@@ -60,6 +60,9 @@ public:
     bool ioChanged();
     bool beginEdit(VstInt32 index);
     bool endEdit(VstInt32 index);
+    // Asks the host to make the editor's window width x height pixels (audioMasterSizeWindow);
+    // true when the host did. Host's user-interface thread.
+    bool sizeWindow(VstInt32 width, VstInt32 height);
     bool openFileSelector(VstFileSelect* selection);
     bool closeFileSelector(VstFileSelect* selection);
 };

@@ -156,7 +156,15 @@ VstIntPtr CTAVIguivst::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr
         effect.setCleanupRules(*static_cast<const CleanupSettings*>(ptr));
         return 1;
     }
+    if (index == kVendorContentScale)
+        return getEditor() && getEditor()->setContentScale(opt) ? 1 : 0;
     return CTAVI_vst::vendorSpecific(index, value, ptr, opt);
+}
+
+void CTAVIguivst::setEditorScale(float scale)
+{
+    if (scale == 0.0f || (scale >= kStateChunkMinScale && scale <= kStateChunkMaxScale))
+        editorScale.store(scale, std::memory_order_relaxed);
 }
 
 // ---- the state chunk ----------------------------------------------------------------------
@@ -167,6 +175,7 @@ VstInt32 CTAVIguivst::getChunk(void** data, bool)
     for (int index = 0; index < kNumParams; ++index)
         state.values[static_cast<std::size_t>(index)] = effect.getParameter(index);
     state.fileName = copyOutputFileName();
+    state.editorScale = getEditorScale();
     chunk = writeStateChunk(state);
     *data = chunk.data();
     return static_cast<VstInt32>(chunk.size());
@@ -186,6 +195,8 @@ VstInt32 CTAVIguivst::setChunk(void* data, VstInt32 byteSize, bool)
     // The name first, so that a recording the file output switches on goes to it. A name the
     // effect cannot take (it took it when it saved it) leaves the one in force.
     setOutputFileName(state->fileName.c_str());
+    // The editor takes a chosen size when it next opens.
+    setEditorScale(state->editorScale);
     for (int index = 0; index < kNumParams; ++index)
         setParameter(index, state->values[static_cast<std::size_t>(index)]);
     return 1;

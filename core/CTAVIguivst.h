@@ -116,6 +116,13 @@ public:
     TRTRecording& getRecording() { return effect.getRecording(); }
     TRecordingWriter& getRecordingWriter() { return effect.getRecordingWriter(); }
 
+    // The editor's scale the user chose (pixels per unit of its base size; 0: none), kept in
+    // the state chunk. Any thread.
+    float getEditorScale() const { return editorScale.load(std::memory_order_relaxed); }
+    // Takes 0 or a scale from kStateChunkMinScale to kStateChunkMaxScale; anything else
+    // leaves the value as it is.
+    void setEditorScale(float scale);
+
     // The interface's number format: whole part, point and decimals, eight characters in all
     // (1.0 gives "1.000000", 12.0 "12.00000"); "Huge!" above 99999999 or below -9999999.
     static void float2string(float value, char* text, std::size_t size);
@@ -130,6 +137,7 @@ private:
     void followParameter(VstInt32 index);
 
     std::atomic<std::int32_t> echoGuard { 0 };
+    std::atomic<float> editorScale { 0.0f };
     // The last chunk handed to the host.
     std::vector<unsigned char> chunk;
 };

@@ -1,5 +1,6 @@
 #include "core/StateChunk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -48,7 +49,7 @@ std::vector<unsigned char> writeStateChunk(const StateChunk& state)
     const std::size_t nameLength
         = state.fileName.size() < kStateChunkMaxName ? state.fileName.size() : kStateChunkMaxName;
     std::vector<unsigned char> out;
-    out.reserve(kHeaderSize + 4 * kNumParams + 4 + nameLength);
+    out.reserve(kHeaderSize + 4 * kNumParams + 4 + nameLength + 4);
     out.insert(out.end(), std::begin(kStateChunkMagic), std::end(kStateChunkMagic));
     putU32(out, kStateChunkVersion);
     putU32(out, static_cast<std::uint32_t>(kNumParams));
@@ -57,6 +58,7 @@ std::vector<unsigned char> writeStateChunk(const StateChunk& state)
     putU32(out, static_cast<std::uint32_t>(nameLength));
     out.insert(out.end(), state.fileName.begin(),
         state.fileName.begin() + static_cast<std::ptrdiff_t>(nameLength));
+    putU32(out, bitsOf(state.editorScale));
     return out;
 }
 
@@ -70,9 +72,10 @@ std::optional<StateChunk> readStateChunk(const void* data, std::size_t size, std
     if (std::memcmp(bytes, kStateChunkMagic, sizeof kStateChunkMagic) != 0)
         return refuse(why, "not a TAVI state (wrong magic bytes)");
     const std::uint32_t version = getU32(bytes + 4);
-    if (version != kStateChunkVersion)
-        return refuse(why, "version " + std::to_string(version) + ", this plug-in reads version "
-                + std::to_string(kStateChunkVersion));
+    if (version != 1 && version != kStateChunkVersion)
+        return refuse(why, "version " + std::to_string(version)
+                + ", this plug-in reads versions 1 to " + std::to_string(kStateChunkVersion));
+    const std::size_t scaleSize = version >= 2 ? 4 : 0;
     const std::uint32_t count = getU32(bytes + 8);
     if (count != static_cast<std::uint32_t>(kNumParams))
         return refuse(why, std::to_string(count) + " parameters instead of "
@@ -92,12 +95,19 @@ std::optional<StateChunk> readStateChunk(const void* data, std::size_t size, std
     at += 4;
     if (nameLength == 0 || nameLength > kStateChunkMaxName)
         return refuse(why, "a file name of " + std::to_string(nameLength) + " bytes");
-    if (size - at != nameLength)
+    if (size - at != nameLength + scaleSize)
         return refuse(why, "a file name of " + std::to_string(nameLength) + " bytes where "
-                + std::to_string(size - at) + " are left");
+                + std::to_string(size - at - std::min(size - at, scaleSize)) + " are left");
     const char* name = reinterpret_cast<const char*>(bytes + at);
     if (std::memchr(name, '\0', nameLength))
         return refuse(why, "a zero byte inside the file name");
     state.fileName.assign(name, nameLength);
+    at += nameLength;
+    if (scaleSize > 0) {
+        const float scale = floatOf(getU32(bytes + at));
+        if (scale != 0.0f && !(scale >= kStateChunkMinScale && scale <= kStateChunkMaxScale))
+            return refuse(why, "an editor scale that is neither 0 nor a scale");
+        state.editorScale = scale;
+    }
     return state;
 }

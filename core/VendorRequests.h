@@ -42,3 +42,9 @@ constexpr std::int32_t kVendorLevelTap = vendorRequestCode('T', 'A', 'V', 'L');
 // clean-up, in place of its own (a host converting files sets them from its options); the
 // plug-in answers 1. Not while the plug-in processes.
 constexpr std::int32_t kVendorCleanupRules = vendorRequestCode('T', 'A', 'V', 'C');
+
+// 'PreS', opt the scale factor: the host's content scale for the editor (1.0 at 96 dpi, 2.0
+// on a screen drawn at twice the pixels), as hosts that scale plug-in windows send it. The
+// plug-in answers 1 and draws its editor at that scale (from its next opening, or at once when
+// it is open) unless the user chose a size of their own. Host's user-interface thread.
+constexpr std::int32_t kVendorContentScale = vendorRequestCode('P', 'r', 'e', 'S');

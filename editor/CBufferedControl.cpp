@@ -21,5 +21,6 @@ bool CBufferedControl::attached(CView* parent)
 void CBufferedControl::initOffContext()
 {
     if (!offContext)
-        offContext = new COffscreenContext(parentFrame, size.width(), size.height(), kBlackCColor);
+        offContext = new COffscreenContext(
+            parentFrame, size.width(), size.height(), kBlackCColor, offscreenScale());
 }

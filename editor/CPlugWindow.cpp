@@ -38,8 +38,8 @@ constexpr std::uint32_t kFadeWaitMs = 7;
 
 } // namespace
 
-CPlugWindow::CPlugWindow(const CRect& size, guiEditor* owner, CBitmap* background)
-    : CFrame(size, owner->getSystemWindow(), owner)
+CPlugWindow::CPlugWindow(const CRect& size, guiEditor* owner, CBitmap* background, double scale)
+    : CFrame(size, owner->getSystemWindow(), owner, scale)
     , editor(owner)
 {
     setBackground(background);
@@ -218,6 +218,21 @@ void CPlugWindow::addVolume(const std::vector<unsigned char>& levels, const Sent
         return;
     volumeForm->addVolume(levels, sent);
     volumeForm->setDirty(true);
+}
+
+long CPlugWindow::onKeyDown(VstKeyCode& keyCode)
+{
+    // The modifier bit of the Ctrl key (VstKeyCode: 1 Shift, 2 Alt, 4 Ctrl).
+    constexpr unsigned char kCtrl = 4;
+    if ((keyCode.modifier & kCtrl) && !getModalView()) {
+        const char key = keyCode.character;
+        const int direction = key == '+' || key == '=' ? 1 : key == '-' ? -1 : key == '0' ? 0 : 2;
+        if (direction != 2) {
+            editor->stepScale(direction);
+            return 1;
+        }
+    }
+    return CFrame::onKeyDown(keyCode);
 }
 
 long CPlugWindow::onKeyUp(VstKeyCode& keyCode)

@@ -28,9 +28,9 @@ public:
     // F1 among the VST 2 virtual key codes.
     static constexpr unsigned char kHelpKey = 40;
 
-    // The frame over the editor's system window, as large as `size`, with the background image,
-    // its controls and pages; shows the main page.
-    CPlugWindow(const CRect& size, guiEditor* editor, CBitmap* background);
+    // The frame over the editor's system window, as large as `size` (units; `scale` pixels a
+    // unit), with the background image, its controls and pages; shows the main page.
+    CPlugWindow(const CRect& size, guiEditor* editor, CBitmap* background, double scale = 1.0);
     ~CPlugWindow() override;
 
     void valueChanged(CDrawContext* context, CControl* control) override;
@@ -41,6 +41,9 @@ public:
     // redrawing.
     void addVolume(const std::vector<unsigned char>& levels, const SentKeys& sent = {});
     long onKeyUp(VstKeyCode& keyCode) override;
+    // Ctrl with + (or =), - and 0: the next larger or smaller scale, or the desktop's again;
+    // other keys go to the frame.
+    long onKeyDown(VstKeyCode& keyCode) override;
     // Opens the help page in the browser.
     void showHelp();
 

@@ -41,6 +41,15 @@ void CVolumeForm::initOffContext()
     fillContext();
 }
 
+void CVolumeForm::copyPicture(const CVolumeForm& other)
+{
+    if (!offContext || !other.offContext || other.size.width() != size.width()
+        || other.size.height() != size.height())
+        return;
+    other.offContext->copyFrom(offContext, CRect(0, 0, size.width(), size.height()));
+    setDirty(true);
+}
+
 void CVolumeForm::fillContext()
 {
     if (!offContext)
@@ -68,8 +77,9 @@ void CVolumeForm::drawColumn(CDrawContext* context, long x, long y, const unsign
     cairo_surface_t* surface = context->getSurface();
     const long px = x + context->offset.x;
     if (surface && cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE
-        && cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32) {
-        // Straight into the pixels: a column is drawn for every 50 ms of sound.
+        && cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32
+        && context->getScale() == 1.0) {
+        // Straight into the pixels (one a unit): a column is drawn for every 50 ms of sound.
         const long width = cairo_image_surface_get_width(surface);
         const long height = cairo_image_surface_get_height(surface);
         if (px < 0 || px >= width)

@@ -17,8 +17,11 @@ CColor getColor(CColor from, CColor to, int position, int range);
 // column at the left edge. Each note's level (1 to 254) is a shade of blue on a dark ground, a
 // note the detector hears sounding (255) orange over a row of the loudest blue, a note the
 // plug-in sent (after the clean-up, so later by the look-ahead) a bar of the second colour
-// over the whole band. A guide row marks every C, named at the right edge. User-interface
-// thread only.
+// over the whole band. A guide row marks every C, named at the right edge.
+//
+// The picture is kept at one pixel a unit and drawn onto the window at its scale as blocks of
+// whole pixels (each level a sharp rectangle, as at 1); the names of the Cs are drawn at the
+// window's scale. User-interface thread only.
 class CVolumeForm : public CBufferedControl {
 public:
     static constexpr int kNotes = kBankNotes;
@@ -42,6 +45,9 @@ public:
     void draw(CDrawContext* context) override;
     // The base's, then fills the picture with the background colour.
     void initOffContext() override;
+    // Takes over the picture of another level display of the same size (a window made again
+    // at another scale keeps what it showed).
+    void copyPicture(const CVolumeForm& other);
 
     const CColor& paletteColor(unsigned char level) const { return colors[level]; }
     const CColor* palette() const { return colors; }
@@ -63,6 +69,9 @@ public:
     }
     // The 256 colours: 0 to 254 the blues, 255 orange.
     static void fillColors(CColor* palette);
+
+protected:
+    double offscreenScale() const override { return 1.0; }
 
 private:
     void fillContext();

@@ -18,6 +18,12 @@ class CTAVIguivst;
 // idle feeds the level display and lets the window redraw; close destroys the window. Without
 // an X server, open answers 0 and says why (a message and a line in the log).
 //
+// Scale: the window is its base size (the background image's, 400 x 312) times a scale factor:
+// the one the user chose (a new size of the host's window, or Ctrl with +, - and 0; kept in the
+// effect's state), else the host's content scale (setContentScale), else the desktop's
+// (DesktopScale.h). A new scale while the window is open rebuilds the window at the end of
+// the idle call (keeping the level display's picture) and asks the host for the new size.
+//
 // Threads: open, close, idle, chgParameter and the getters run on the host's user-interface
 // thread. setParameter may come from any thread: on the thread that opened the editor it
 // reaches the pages at once; from any other (a host automating from its audio thread) the value
@@ -33,10 +39,24 @@ public:
     explicit guiEditor(CTAVIguivst* effect);
     ~guiEditor() override;
 
+    VstIntPtr getRect(ERect** rect) override;
     VstIntPtr open(void* window) override;
     void close() override;
     void idle() override;
     void setParameter(VstInt32 index, float value) override;
+    bool setContentScale(float scale) override;
+    // The host's window is width x height pixels: the largest scale in quarter steps whose
+    // window fits in it (1 to 4), kept as the user's choice.
+    void parentResized(long width, long height) override;
+
+    // The user's step to the next larger (+1) or smaller (-1) scale of kScaleSteps, or (0)
+    // back to the host's or desktop's scale.
+    void stepScale(int direction);
+    // The scale the window is drawn at (or will be, before it opens).
+    double getScale() const { return scale; }
+    static constexpr double kMinScale = 1.0;
+    static constexpr double kMaxScale = 4.0;
+    static constexpr double kScaleSteps[] = { 1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0 };
 
     // A page reports a user change: the effect applies it and tells the host (automation).
     void chgParameter(long index, float value);
@@ -54,9 +74,17 @@ public:
 
 private:
     void applyPending();
+    // The scale the window should have now, and the editor's rectangle at it.
+    double wantedScale();
+    void useScale(double newScale);
+    // Rebuilds an open window at the wanted scale when it differs, and tells the host.
+    void followScale();
 
     CTAVIguivst* taviEffect; // the effect, not owned (the base's `effect` as its own class)
     CBitmap* background = nullptr;
+    double scale = 1.0;
+    double hostScale = 0.0; // 0: the host said none
+    bool scalePending = false; // a new scale for the open window, at the end of idle
     std::vector<unsigned char> levels;
     std::atomic<bool> isOpen { false };
     // True from the start of open to close: values posted meanwhile reach the window.

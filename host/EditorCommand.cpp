@@ -22,7 +22,7 @@
 namespace {
 
 const char* const kHelp
-    = R"(Usage: tavi editor [INPUT] [--page PAGE] [--screenshot OUT.png] [--loop]
+    = R"(Usage: tavi editor [INPUT] [--page PAGE] [--scale S] [--screenshot OUT.png] [--loop]
                    [--midi-device NAME|NUMBER] [--seconds S] [--block N] [--plugin PATH]
 
 Opens the plug-in's own editor in a window of its own, as a DAW does: the window is as large as
@@ -34,6 +34,9 @@ window to end. Needs an X display (DISPLAY).
 Options:
   --page PAGE        open TAVI's editor on this page: main, equalizer, options or about
                      (or 0 to 3); sets the plug-in's "Active Page" parameter before opening
+  --scale S          tell the plug-in to draw its editor at S times its size (1 to 4), as a
+                     host on a HiDPI screen does (effVendorSpecific 'PreS'); without it TAVI
+                     follows the desktop (GDK_SCALE, Xft.dpi) or the size chosen last
   --screenshot OUT.png
                      once INPUT has played (at once without INPUT), write a PNG picture of the
                      window to OUT.png and end
@@ -93,8 +96,8 @@ void streamAudio(PluginHost& host, const std::vector<float>& samples, int sample
 
 int runEditorCommand(const std::vector<std::string>& args)
 {
-    const CommandLine line(
-        args, { "plugin", "page", "screenshot", "midi-device", "seconds", "block" }, { "loop" });
+    const CommandLine line(args,
+        { "plugin", "page", "scale", "screenshot", "midi-device", "seconds", "block" }, { "loop" });
     if (line.helpRequested()) {
         std::fputs(kHelp, stdout);
         return 0;
@@ -104,6 +107,7 @@ int runEditorCommand(const std::vector<std::string>& args)
     const long seconds = line.integer("seconds", 0, 1, 86400);
     const bool hasPage = line.has("page");
     const int page = hasPage ? parsePage(line.value("page")) : 0;
+    const double scale = line.real("scale", 0.0, 1.0, 4.0);
     const std::string screenshotPath = line.value("screenshot");
     if (line.has("screenshot") && screenshotPath.empty())
         throw UsageError("option --screenshot needs a file name");
@@ -125,7 +129,7 @@ int runEditorCommand(const std::vector<std::string>& args)
         device = std::make_unique<PluginDeviceOutput>(host, line.value("midi-device"));
 
     std::string title = host.effectName();
-    EditorWindow window(host, title.empty() ? "tavi editor" : title);
+    EditorWindow window(host, title.empty() ? "tavi editor" : title, scale);
     host.resume();
 
     std::atomic<bool> stop { false };

@@ -48,7 +48,7 @@ unsigned channel(unsigned long pixel, unsigned long mask)
 
 } // namespace
 
-EditorWindow::EditorWindow(PluginHost& host, const std::string& title)
+EditorWindow::EditorWindow(PluginHost& host, const std::string& title, double scale)
     : host_(host)
 {
     XInitThreads();
@@ -62,6 +62,9 @@ EditorWindow::EditorWindow(PluginHost& host, const std::string& title)
 
     if (!(host_.effect()->flags & effFlagsHasEditor))
         throw HostError(host_.path() + ": the plug-in has no editor of its own");
+    if (scale > 0)
+        host_.dispatch(
+            effVendorSpecific, kVendorContentScale, 0, nullptr, static_cast<float>(scale));
     // Some editors need a display before they can tell their size.
     ERect* rect = nullptr;
     if (host_.dispatch(effEditGetRect, 0, 0, &rect) == 0 || !rect)
@@ -80,11 +83,14 @@ EditorWindow::EditorWindow(PluginHost& host, const std::string& title)
     XStoreName(display, window_, title.c_str());
     XClassHint classHint { const_cast<char*>("tavi"), const_cast<char*>("tavi") };
     XSetClassHint(display, window_, &classHint);
-    // A plug-in editor has a fixed size.
+    // The user may resize the editor in its proportions, down to its size at 1x.
+    const double shown = scale > 0 ? scale : 1.0;
     std::unique_ptr<XSizeHints, int (*)(void*)> hints(XAllocSizeHints(), XFree);
-    hints->flags = PMinSize | PMaxSize;
-    hints->min_width = hints->max_width = width_;
-    hints->min_height = hints->max_height = height_;
+    hints->flags = PMinSize | PAspect;
+    hints->min_width = static_cast<int>(width_ / shown);
+    hints->min_height = static_cast<int>(height_ / shown);
+    hints->min_aspect.x = hints->max_aspect.x = width_;
+    hints->min_aspect.y = hints->max_aspect.y = height_;
     XSetWMNormalHints(display, window_, hints.get());
     Atom deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
     deleteAtom_ = deleteAtom;
@@ -99,11 +105,16 @@ EditorWindow::EditorWindow(PluginHost& host, const std::string& title)
         throw HostError(host_.path() + ": the plug-in's editor refused to open");
     }
     editorOpen_ = true;
+    host_.onSizeWindow([this](int width, int height) {
+        resize(width, height);
+        return true;
+    });
     XFlush(display);
 }
 
 EditorWindow::~EditorWindow()
 {
+    host_.onSizeWindow(nullptr);
     auto* display = static_cast<Display*>(display_);
     if (editorOpen_)
         host_.dispatch(effEditClose);
@@ -111,6 +122,17 @@ EditorWindow::~EditorWindow()
         XDestroyWindow(display, window_);
     XSync(display, False);
     XCloseDisplay(display);
+}
+
+void EditorWindow::resize(int width, int height)
+{
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
+        return;
+    auto* display = static_cast<Display*>(display_);
+    width_ = width;
+    height_ = height;
+    XResizeWindow(display, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display, False);
 }
 
 long EditorWindow::xErrors()
@@ -133,6 +155,10 @@ bool EditorWindow::pump(int waitMilliseconds)
             closed_ = true;
         else if (event.type == DestroyNotify && event.xdestroywindow.window == window_)
             closed_ = destroyed_ = true;
+        else if (event.type == ConfigureNotify && event.xconfigure.window == window_) {
+            width_ = event.xconfigure.width;
+            height_ = event.xconfigure.height;
+        }
     }
     if (closed_)
         return false;

@@ -272,9 +272,11 @@ VstIntPtr PluginHost::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 in
     return host->answer(opcode, index, value, ptr, opt);
 }
 
-VstIntPtr PluginHost::answer(VstInt32 opcode, VstInt32, VstIntPtr value, void* ptr, float)
+VstIntPtr PluginHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float)
 {
     switch (opcode) {
+    case audioMasterSizeWindow:
+        return sizeWindow_ && sizeWindow_(static_cast<int>(index), static_cast<int>(value)) ? 1 : 0;
     case audioMasterVersion:
         return kHostVersion;
     case audioMasterAutomate:

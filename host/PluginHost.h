@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,14 @@ public:
     // Number of audioMasterAutomate calls received.
     std::int64_t automationCount() const { return automations_; }
 
+    // What audioMasterSizeWindow (width, height in pixels) does: the editor's window resizes
+    // itself (EditorWindow installs it); it answers whether it did. Without one the host
+    // answers 0.
+    void onSizeWindow(std::function<bool(int width, int height)> handler)
+    {
+        sizeWindow_ = std::move(handler);
+    }
+
     // The callback handed to plug-ins. Public so tests can call it as a plug-in would.
     static VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
         VstIntPtr value, void* ptr, float opt);
@@ -126,4 +135,5 @@ private:
     std::int64_t otherEvents_ = 0;
     std::int64_t automations_ = 0;
     bool wantsMidi_ = false;
+    std::function<bool(int, int)> sizeWindow_;
 };

@@ -84,4 +84,12 @@ void text(cairo_t* cr, const std::string& s, double x, double y, double w, doubl
     cairo_show_text(cr, s.c_str());
 }
 
+bool drawImage(cairo_t* cr, long id)
+{
+    const int number = static_cast<int>(id);
+    if (number != id)
+        return false;
+    return drawHeaderImage(cr, number) || drawPageImage(cr, number) || drawControlImage(cr, number);
+}
+
 } // namespace ImagePainter

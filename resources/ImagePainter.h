@@ -70,4 +70,8 @@ bool drawHeaderImage(cairo_t* cr, int id);
 bool drawPageImage(cairo_t* cr, int id);
 bool drawControlImage(cairo_t* cr, int id);
 
+// Any image of EditorImages.h: drawn at its size in units onto cr, whose transformation gives
+// the pixels (make_images draws at 1, the editor at its scale). False for an unknown number.
+bool drawImage(cairo_t* cr, long id);
+
 } // namespace ImagePainter

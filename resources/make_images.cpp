@@ -29,9 +29,7 @@ int main(int argc, char** argv)
         cairo_surface_t* surface
             = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, spec.width, spec.height);
         cairo_t* cr = cairo_create(surface);
-        const bool drawn = ImagePainter::drawHeaderImage(cr, spec.id)
-            || ImagePainter::drawPageImage(cr, spec.id)
-            || ImagePainter::drawControlImage(cr, spec.id);
+        const bool drawn = ImagePainter::drawImage(cr, spec.id);
         cairo_destroy(cr);
         char name[32];
         std::snprintf(name, sizeof name, "/bmp%05d.png", spec.id);

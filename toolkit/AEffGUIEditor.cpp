@@ -138,6 +138,9 @@ bool AEffGUIEditor::onWheel(float distance)
     return handled;
 }
 
+void AEffGUIEditor::parentResized(long /*width*/, long /*height*/)
+{ }
+
 void AEffGUIEditor::beginEdit(long index)
 {
     if (auto* host = dynamic_cast<AudioEffectX*>(effect))

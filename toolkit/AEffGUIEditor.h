@@ -36,6 +36,9 @@ public:
     // Only sets the update flag; the plug-in's editor replaces it.
     void setParameter(VstInt32 index, float value) override;
     virtual bool onWheel(float distance);
+    // The host's window has a new size (pixels), reported by the frame from its events; the
+    // default does nothing.
+    virtual void parentResized(long width, long height);
 
     // Parameter gestures for the host.
     virtual void beginEdit(long index);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
 class CDrawContext;
@@ -13,7 +14,11 @@ class CFrame;
 
 // An image loaded from the plug-in's resources by number, or blank pixel storage. The
 // pixels are a Cairo image surface; PNG files keep their alpha channel. Reference counted.
-// User-interface thread only.
+//
+// Sizes and places are in units (see CDrawContext). A resource image is drawn at a scale other
+// than 1 from a copy that the painter (setPainter) draws at that scale, so that it is as sharp
+// as at 1; without a painter its pixels are drawn as blocks. Blank storage has the frame's
+// scale. User-interface thread only.
 class CBitmap : public CReferenceCounter {
 public:
     // Looks up "bmp%05d" with the extensions bmp, png, jpg and pict, in that order, in the
@@ -21,9 +26,16 @@ public:
     // When none exists, "Bitmap Nr.:%d not found.\n" goes to stderr and the bitmap has no
     // pixels: it is not loaded, and drawing it does nothing.
     explicit CBitmap(long resourceID);
-    // Blank storage of width x height (transparent black), for drawing views into.
+    // Blank storage of width x height units at the frame's scale (transparent black), for
+    // drawing views into.
     CBitmap(CFrame& frame, long width, long height);
     ~CBitmap() override;
+
+    // Draws resource image `id` at its size in units onto cr (whose transformation gives the
+    // scale); false for a number it does not draw.
+    using Painter = bool (*)(cairo_t* cr, long id);
+    // The painter of every resource image, for the process (null: none).
+    static void setPainter(Painter painter);
 
     // Copies the pixels from `offset` in the bitmap into dest (view coordinates of the
     // context); pixels with alpha blend over the destination.
@@ -58,11 +70,18 @@ public:
 
 private:
     cairo_surface_t* maskedSurface();
+    // What draw (or, withoutTransparentColor, drawTransparent) paints on a target of `scale`.
+    cairo_surface_t* surfaceFor(double scale, bool withoutTransparentColor);
+    void dropScaled();
+    // A copy of image in which every pixel of `color` is transparent.
+    static cairo_surface_t* withoutColor(cairo_surface_t* image, CColor color);
 
     long resourceID = 0;
     long width = 0;
     long height = 0;
     cairo_surface_t* surface = nullptr;
     cairo_surface_t* masked = nullptr; // surface without the transparent colour, made lazily
+    cairo_surface_t* scaled = nullptr; // the painter's drawing at the last other scale used
+    cairo_surface_t* scaledMasked = nullptr; // and without the transparent colour
     CColor transparentColor = kWhiteCColor;
 };

@@ -1,6 +1,7 @@
 #include "toolkit/CDrawContext.h"
 
 #include "toolkit/CFrame.h"
+#include "toolkit/ScaledSurface.h"
 
 #include <algorithm>
 #include <cairo.h>
@@ -77,6 +78,11 @@ long CDrawContext::getSurfaceHeight() const
         : 0;
 }
 
+double CDrawContext::getScale() const
+{
+    return surfaceScale(surface);
+}
+
 void CDrawContext::useColor(CColor color)
 {
     cairo_set_source_rgb(cr, color.red / 255.0, color.green / 255.0, color.blue / 255.0);
@@ -140,8 +146,11 @@ CColor CDrawContext::getPoint(const CPoint& point)
     if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
         return color;
     cairo_surface_flush(surface);
-    const long x = point.x + offset.x;
-    const long y = point.y + offset.y;
+    const double scale = getScale();
+    const auto x
+        = static_cast<long>(std::floor((static_cast<double>(point.x + offset.x) + 0.5) * scale));
+    const auto y
+        = static_cast<long>(std::floor((static_cast<double>(point.y + offset.y) + 0.5) * scale));
     if (x < 0 || y < 0 || x >= getSurfaceWidth() || y >= getSurfaceHeight())
         return color;
     const unsigned char* data = cairo_image_surface_get_data(surface);

@@ -45,8 +45,10 @@ int fontSize(CFont font);
 // A drawing context: Cairo drawing on a surface (a window's back buffer or an offscreen
 // image) with the colours, font and pen position the toolkit's operations use. Every
 // operation takes view coordinates; `offset` turns them into surface coordinates
-// (containers shift it while their children draw). Primitives are pixel-exact (no
-// antialiasing); text is antialiased.
+// (containers shift it while their children draw). Surface coordinates are units: at the
+// surface's scale factor (its Cairo device scale, see ScaledSurface.h) a unit covers `scale`
+// pixels, so lines, rectangles and text come out as large and as sharp at every scale.
+// Primitives are pixel-exact (no antialiasing); text is antialiased.
 //
 // User-interface thread only.
 class CDrawContext {
@@ -65,6 +67,7 @@ public:
     void lineTo(const CPoint& point);
     void getLoc(CPoint& where) const { where = penLoc; }
     void drawPoint(const CPoint& point, CColor color);
+    // The colour of the pixel at the centre of the unit at `point`.
     CColor getPoint(const CPoint& point);
 
     // drawRect frames (or fills, by style) the pixels from (left, top) to (right, bottom),
@@ -118,6 +121,8 @@ public:
     // Surface size in pixels.
     long getSurfaceWidth() const;
     long getSurfaceHeight() const;
+    // Pixels per unit of the surface (1 for a surface made without a scale).
+    double getScale() const;
 
     // View coordinates + offset = surface coordinates.
     CPoint offset;

@@ -2,23 +2,23 @@
 
 #include "toolkit/AEffGUIEditor.h"
 #include "toolkit/CFrameWindow.h"
+#include "toolkit/ScaledSurface.h"
 
 #include <algorithm>
 #include <cairo.h>
 
-CFrame::CFrame(const CRect& rect, void* window, AEffGUIEditor* owner)
+CFrame::CFrame(const CRect& rect, void* window, AEffGUIEditor* owner, double pixelScale)
     : CViewContainer(rect, nullptr)
     , systemWindow(window)
     , editor(owner)
+    , scale(pixelScale > 0 ? pixelScale : 1.0)
 {
     parentFrame = this;
     size.moveTo(0, 0);
-    backBuffer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
-        static_cast<int>(std::max(size.width(), 1L)),
-        static_cast<int>(std::max(size.height(), 1L)));
+    backBuffer = createScaledImage(size.width(), size.height(), scale);
     if (window) {
         this->window = std::make_unique<CFrameWindow>(
-            reinterpret_cast<unsigned long>(window), size.width(), size.height());
+            reinterpret_cast<unsigned long>(window), size.width(), size.height(), scale);
         windowOpen = this->window->isOpen();
     }
 }
@@ -237,6 +237,10 @@ void CFrame::dispatch(const CInputEvent& event)
         }
         invalidateWindow(event.area);
         break;
+    case CInputEvent::kParentResized:
+        if (editor)
+            editor->parentResized(event.area.width(), event.area.height());
+        break;
     }
 }
 
@@ -373,7 +377,7 @@ bool CFrame::waitEvent(CInputEvent& event, int waitMs)
     event = events.front();
     events.pop_front();
     if (event.type != CInputEvent::kKeyDown && event.type != CInputEvent::kKeyUp
-        && event.type != CInputEvent::kExpose) {
+        && event.type != CInputEvent::kExpose && event.type != CInputEvent::kParentResized) {
         pointer = event.where;
         pointerButtons = event.buttons;
     }

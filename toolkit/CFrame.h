@@ -17,6 +17,10 @@ class CFrameWindow;
 // X events are read when the host gives the editor idle time (idle(), doIdleStuff()) and
 // during mouse tracking; no X call happens anywhere else.
 //
+// The frame draws at a scale factor: its size and every view's are in units, the window and
+// the back buffer have `scale` pixels a unit (see CDrawContext), and pointer positions are
+// turned into units. A new size of the host's window goes to the editor (parentResized).
+//
 // A frame made without a system window (null), or whose window could not be made (a bad
 // window handed by the host, no X server), works on its back buffer alone: it draws, and
 // takes events that a test posts with postEvent.
@@ -28,9 +32,11 @@ class CFrameWindow;
 // User-interface thread only.
 class CFrame : public CViewContainer {
 public:
-    CFrame(const CRect& size, void* systemWindow, AEffGUIEditor* editor);
+    CFrame(const CRect& size, void* systemWindow, AEffGUIEditor* editor, double scale = 1.0);
     ~CFrame() override;
 
+    // Pixels per unit.
+    double getScale() const { return scale; }
     // Whether the frame has its X window.
     bool isOpen() const { return windowOpen; }
     void* getSystemWindow() const { return systemWindow; }
@@ -109,6 +115,7 @@ private:
 
     void* systemWindow;
     AEffGUIEditor* editor;
+    double scale;
     std::unique_ptr<CFrameWindow> window; // the X side; null without a window
     bool windowOpen = false;
     bool drawnOnce = false;

@@ -1,6 +1,7 @@
 #include "toolkit/CFrameWindow.h"
 
 #include "toolkit/CDrawContext.h"
+#include "toolkit/ScaledSurface.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cairo-xlib.h>
 #include <cairo.h>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <poll.h>
@@ -224,9 +226,10 @@ void putCairoImage(Display* display, unsigned long target, void* gc, cairo_surfa
     cairo_surface_destroy(surface);
 }
 
-CFrameWindow::CFrameWindow(unsigned long parentWindow, long w, long h)
-    : width(w)
-    , height(h)
+CFrameWindow::CFrameWindow(unsigned long parentWindow, long w, long h, double pixelScale)
+    : scale(pixelScale > 0 ? pixelScale : 1.0)
+    , width(pixelsFor(w, scale))
+    , height(pixelsFor(h, scale))
 {
     if (parentWindow == 0)
         return;
@@ -249,7 +252,7 @@ CFrameWindow::CFrameWindow(unsigned long parentWindow, long w, long h)
     attributes.background_pixmap = None;
     const int screen = DefaultScreen(display);
     window = XCreateWindow(display, static_cast<Window>(parentWindow), 0, 0,
-        static_cast<unsigned>(std::max(w, 1L)), static_cast<unsigned>(std::max(h, 1L)), 0,
+        static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
         DefaultDepth(display, screen), InputOutput, DefaultVisual(display, screen),
         CWEventMask | CWBackPixmap, &attributes);
     XMapWindow(display, window);
@@ -264,6 +267,9 @@ CFrameWindow::CFrameWindow(unsigned long parentWindow, long w, long h)
         return;
     }
     gc = XCreateGC(display, window, 0, nullptr);
+    // The host's window: a new size of it (the user or the host resizing it) is reported.
+    parent = parentWindow;
+    XSelectInput(display, static_cast<Window>(parent), StructureNotifyMask);
 }
 
 CFrameWindow::~CFrameWindow()
@@ -294,7 +300,10 @@ void CFrameWindow::flush(cairo_surface_t* backBuffer, const CRect& area)
 {
     if (!isOpen() || area.isEmpty())
         return;
-    CRect rect = area;
+    CRect rect(static_cast<long>(std::floor(static_cast<double>(area.left) * scale)),
+        static_cast<long>(std::floor(static_cast<double>(area.top) * scale)),
+        static_cast<long>(std::ceil(static_cast<double>(area.right) * scale)),
+        static_cast<long>(std::ceil(static_cast<double>(area.bottom) * scale)));
     rect.bound(CRect(0, 0, width, height));
     if (rect.isEmpty())
         return;
@@ -307,15 +316,23 @@ void CFrameWindow::flush(cairo_surface_t* backBuffer, const CRect& area)
 bool CFrameWindow::translate(void* raw, CInputEvent& event) const
 {
     const XEvent& x = *static_cast<XEvent*>(raw);
+    if (x.type == ConfigureNotify && parent && x.xconfigure.window == parent) {
+        event.type = CInputEvent::kParentResized;
+        event.area = CRect(0, 0, x.xconfigure.width, x.xconfigure.height);
+        return true;
+    }
     if (x.xany.window != window && x.xany.window != popup)
         return false;
-    // Pop-up windows report in their own coordinates.
-    const long dx = x.xany.window == popup ? popupRect.left : 0;
-    const long dy = x.xany.window == popup ? popupRect.top : 0;
+    // Pop-up windows report in their own coordinates; positions come in pixels.
+    const bool inPopup = x.xany.window == popup;
+    const auto at = [&](int px, int py) {
+        return CPoint(toUnits(static_cast<long>(px), scale) + (inPopup ? popupRect.left : 0),
+            toUnits(static_cast<long>(py), scale) + (inPopup ? popupRect.top : 0));
+    };
     switch (x.type) {
     case ButtonPress:
     case ButtonRelease: {
-        event.where = CPoint(x.xbutton.x + dx, x.xbutton.y + dy);
+        event.where = at(x.xbutton.x, x.xbutton.y);
         const long held = buttonState(x.xbutton.state);
         if (x.xbutton.button == Button4 || x.xbutton.button == Button5) {
             if (x.type == ButtonRelease)
@@ -343,14 +360,14 @@ bool CFrameWindow::translate(void* raw, CInputEvent& event) const
     }
     case MotionNotify:
         event.type = CInputEvent::kMouseMoved;
-        event.where = CPoint(x.xmotion.x + dx, x.xmotion.y + dy);
+        event.where = at(x.xmotion.x, x.xmotion.y);
         event.buttons = buttonState(x.xmotion.state);
         return true;
     case LeaveNotify:
         if (x.xany.window != window)
             return false;
         event.type = CInputEvent::kMouseMoved;
-        event.where = CPoint(x.xcrossing.x, x.xcrossing.y);
+        event.where = at(x.xcrossing.x, x.xcrossing.y);
         event.buttons = buttonState(x.xcrossing.state);
         return true;
     case KeyPress:
@@ -368,15 +385,16 @@ bool CFrameWindow::translate(void* raw, CInputEvent& event) const
         event.key.modifier = static_cast<unsigned char>(((mods & kShift) ? 1 : 0)
             | ((mods & kAlt) ? 2 : 0) | ((mods & kApple) ? 4 : 0) | ((mods & kControl) ? 8 : 0));
         event.buttons = mods;
-        event.where = CPoint(x.xkey.x + dx, x.xkey.y + dy);
+        event.where = at(x.xkey.x, x.xkey.y);
         return true;
     }
     case Expose:
         if (x.xany.window != window)
             return false;
         event.type = CInputEvent::kExpose;
-        event.area = CRect(x.xexpose.x, x.xexpose.y, x.xexpose.x + x.xexpose.width,
-            x.xexpose.y + x.xexpose.height);
+        event.area = toUnits(CRect(x.xexpose.x, x.xexpose.y, x.xexpose.x + x.xexpose.width,
+                                 x.xexpose.y + x.xexpose.height),
+            scale);
         return true;
     default:
         return false;
@@ -423,7 +441,7 @@ bool CFrameWindow::queryPointer(CPoint& where, long& buttons)
     unsigned int mask = 0;
     if (!XQueryPointer(display, window, &root, &child, &rootX, &rootY, &x, &y, &mask))
         return false;
-    where = CPoint(x, y);
+    where = CPoint(toUnits(static_cast<long>(x), scale), toUnits(static_cast<long>(y), scale));
     buttons = buttonState(mask);
     return true;
 }
@@ -431,9 +449,10 @@ bool CFrameWindow::queryPointer(CPoint& where, long& buttons)
 CRect CFrameWindow::screenRect() const
 {
     if (!isOpen())
-        return CRect(0, 0, width, height);
+        return toUnits(CRect(0, 0, width, height), scale);
     const int screen = DefaultScreen(display);
-    return CRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen));
+    return CRect(0, 0, toUnits(static_cast<long>(DisplayWidth(display, screen)), scale),
+        toUnits(static_cast<long>(DisplayHeight(display, screen)), scale));
 }
 
 CPoint CFrameWindow::frameOrigin() const
@@ -444,14 +463,20 @@ CPoint CFrameWindow::frameOrigin() const
     int x = 0;
     int y = 0;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    return CPoint(x, y);
+    return CPoint(toUnits(static_cast<long>(x), scale), toUnits(static_cast<long>(y), scale));
 }
 
 bool CFrameWindow::openPopup(const CRect& rect)
 {
     if (!isOpen() || popup)
         return false;
-    const CPoint origin = frameOrigin();
+    // In pixels: the frame's corner on the screen and the pop-up's place from it.
+    Window child = 0;
+    int originX = 0;
+    int originY = 0;
+    XTranslateCoordinates(
+        display, window, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
+    const CRect pixels = toPixels(rect, scale);
     XSetWindowAttributes attributes {};
     attributes.override_redirect = True;
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask
@@ -459,9 +484,9 @@ bool CFrameWindow::openPopup(const CRect& rect)
     attributes.background_pixmap = None;
     const int screen = DefaultScreen(display);
     popup = XCreateWindow(display, DefaultRootWindow(display),
-        static_cast<int>(origin.x + rect.left), static_cast<int>(origin.y + rect.top),
-        static_cast<unsigned>(std::max(rect.width(), 1L)),
-        static_cast<unsigned>(std::max(rect.height(), 1L)), 0, DefaultDepth(display, screen),
+        static_cast<int>(originX + pixels.left), static_cast<int>(originY + pixels.top),
+        static_cast<unsigned>(std::max(pixels.width(), 1L)),
+        static_cast<unsigned>(std::max(pixels.height(), 1L)), 0, DefaultDepth(display, screen),
         InputOutput, DefaultVisual(display, screen),
         CWOverrideRedirect | CWEventMask | CWBackPixmap, &attributes);
     popupRect = rect;
@@ -478,7 +503,9 @@ void CFrameWindow::flushPopup(cairo_surface_t* image)
 {
     if (!isOpen() || !popup)
         return;
-    putImage(popup, image, CRect(0, 0, popupRect.width(), popupRect.height()), 0, 0);
+    putImage(popup, image,
+        CRect(0, 0, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image)), 0,
+        0);
     XSync(display, False);
 }
 

@@ -11,7 +11,10 @@ typedef struct _XDisplay Display;
 
 // The X side of a frame: its own Display connection, a child window of the host's window,
 // the copy of the frame's back buffer into it, the translation of X events into
-// CInputEvents, and the override-redirect windows of pop-up menus. An X error on this
+// CInputEvents, and the override-redirect windows of pop-up menus. The frame works in units
+// and the window in pixels, `scale` pixels a unit: every position and area this class takes
+// or hands out is in units (frame coordinates), and it converts. It also watches the host's
+// window and reports a new size of it (kParentResized, in pixels). An X error on this
 // connection (a bad window from the host, a host window destroyed before the editor is
 // closed) is counted instead of ending the process; a lost connection makes the window
 // dead, and every later call does nothing.
@@ -19,8 +22,9 @@ typedef struct _XDisplay Display;
 // User-interface thread only.
 class CFrameWindow {
 public:
-    // Connects to $DISPLAY and makes the child window; isOpen() tells whether it worked.
-    CFrameWindow(unsigned long parentWindow, long width, long height);
+    // Connects to $DISPLAY and makes the child window of width x height units at `scale`;
+    // isOpen() tells whether it worked.
+    CFrameWindow(unsigned long parentWindow, long width, long height, double scale = 1.0);
     ~CFrameWindow();
     CFrameWindow(const CFrameWindow&) = delete;
     CFrameWindow& operator=(const CFrameWindow&) = delete;
@@ -44,9 +48,10 @@ public:
     // takes the pointer and keyboard while it is open. Its events arrive through
     // readEvents in frame coordinates.
     bool openPopup(const CRect& rect);
+    // Shows image (an image at the frame's scale, as large as the pop-up) in the pop-up.
     void flushPopup(cairo_surface_t* image);
     void closePopup();
-    // The screen's size and the frame's top-left corner on it.
+    // The screen's size and the frame's top-left corner on it (units).
     CRect screenRect() const;
     CPoint frameOrigin() const;
 
@@ -57,11 +62,13 @@ private:
     void putImage(unsigned long target, cairo_surface_t* image, const CRect& rect, long x, long y);
 
     Display* display = nullptr;
+    unsigned long parent = 0;
     unsigned long window = 0;
     void* gc = nullptr; // the X graphics context for copying pictures into windows
     unsigned long popup = 0;
     CRect popupRect;
-    long width;
+    double scale;
+    long width; // pixels
     long height;
     int errors = 0;
     bool dead = false;

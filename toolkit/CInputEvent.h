@@ -6,7 +6,16 @@
 // One user event for a frame: read from the X server, or made up by a test and handed to
 // CFrame::postEvent. Positions are in frame (window) coordinates.
 struct CInputEvent {
-    enum Type { kMouseDown, kMouseUp, kMouseMoved, kWheel, kKeyDown, kKeyUp, kExpose };
+    enum Type {
+        kMouseDown,
+        kMouseUp,
+        kMouseMoved,
+        kWheel,
+        kKeyDown,
+        kKeyUp,
+        kExpose,
+        kParentResized
+    };
 
     Type type = kMouseMoved;
     CPoint where;
@@ -15,5 +24,7 @@ struct CInputEvent {
     long buttons = 0;
     float distance = 0.0f; // kWheel: notches, positive away from the user
     VstKeyCode key {}; // kKeyDown, kKeyUp
-    CRect area; // kExpose: the part of the window to show again
+    // kExpose: the part of the window to show again; kParentResized: the host window's new
+    // size in pixels, at (0, 0).
+    CRect area;
 };

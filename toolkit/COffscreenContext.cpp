@@ -2,6 +2,7 @@
 
 #include "toolkit/CBitmap.h"
 #include "toolkit/CFrame.h"
+#include "toolkit/ScaledSurface.h"
 
 #include <algorithm>
 #include <cairo.h>
@@ -42,21 +43,75 @@ void removePartialFile(const char* path)
         std::remove(path);
 }
 
-cairo_surface_t* newStorage(long width, long height)
-{
-    return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::max(width, 1L)),
-        static_cast<int>(std::max(height, 1L)));
-}
-
-// The storage a context made from a bitmap draws on (a new reference).
-cairo_surface_t* storageFor(CBitmap* bitmap, bool drawInBitmap)
+// The storage a context made from a bitmap draws on (a new reference): the bitmap's own
+// pixels, or new ones of its size at `scale`.
+cairo_surface_t* storageFor(CBitmap* bitmap, bool drawInBitmap, double scale)
 {
     if (bitmap && bitmap->isLoaded()) {
         if (drawInBitmap)
             return cairo_surface_reference(bitmap->getSurface());
-        return newStorage(bitmap->getWidth(), bitmap->getHeight());
+        return createScaledImage(bitmap->getWidth(), bitmap->getHeight(), scale);
     }
-    return newStorage(20, 20);
+    return createScaledImage(20, 20, scale);
+}
+
+// Copies the pixel rectangle src of `from` to the pixel (dx, dy) of `to`, pixel for pixel.
+void copyPixels(cairo_surface_t* from, const CRect& src, cairo_surface_t* to, long dx, long dy)
+{
+    if (cairo_surface_get_type(from) == CAIRO_SURFACE_TYPE_IMAGE
+        && cairo_surface_get_type(to) == CAIRO_SURFACE_TYPE_IMAGE
+        && cairo_image_surface_get_format(from) == cairo_image_surface_get_format(to)) {
+        // Rows copied with memmove, in the order that never reads a row already overwritten
+        // (a move within one image).
+        CRect s = src;
+        s.bound(CRect(0, 0, cairo_image_surface_get_width(from),
+            cairo_image_surface_get_height(from)));
+        CRect d(dx + (s.left - src.left), dy + (s.top - src.top), 0, 0);
+        d.right = d.left + s.width();
+        d.bottom = d.top + s.height();
+        CRect clipped = d;
+        clipped.bound(
+            CRect(0, 0, cairo_image_surface_get_width(to), cairo_image_surface_get_height(to)));
+        if (clipped.isEmpty())
+            return;
+        s.offset(clipped.left - d.left, clipped.top - d.top);
+        const long rows = clipped.height();
+        const long bytes = clipped.width() * 4;
+        cairo_surface_flush(from);
+        cairo_surface_flush(to);
+        const unsigned char* in = cairo_image_surface_get_data(from);
+        unsigned char* out = cairo_image_surface_get_data(to);
+        const int inStride = cairo_image_surface_get_stride(from);
+        const int outStride = cairo_image_surface_get_stride(to);
+        const bool downwards = from == to && clipped.top > s.top;
+        for (long i = 0; i < rows; ++i) {
+            const long row = downwards ? rows - 1 - i : i;
+            std::memmove(out + (clipped.top + row) * outStride + clipped.left * 4,
+                in + (s.top + row) * inStride + s.left * 4, static_cast<std::size_t>(bytes));
+        }
+        cairo_surface_mark_dirty_rectangle(to, static_cast<int>(clipped.left),
+            static_cast<int>(clipped.top), static_cast<int>(clipped.width()),
+            static_cast<int>(clipped.height()));
+        return;
+    }
+    // Another kind of target: Cairo copies, in the pixels of both surfaces.
+    const double toScale = surfaceScale(to);
+    const double fromScale = surfaceScale(from);
+    cairo_t* cr = cairo_create(to);
+    cairo_scale(cr, 1.0 / toScale, 1.0 / toScale);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_rectangle(cr, dx, dy, src.width(), src.height());
+    cairo_clip(cr);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(from);
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, 1.0 / fromScale, 0, 0, 1.0 / fromScale,
+        (src.left - dx) / fromScale, (src.top - dy) / fromScale);
+    cairo_pattern_set_matrix(pattern, &matrix);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_set_source(cr, pattern);
+    cairo_paint(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_destroy(cr);
 }
 
 } // namespace
@@ -66,53 +121,34 @@ void copySurfacePixels(
 {
     if (src.isEmpty())
         return;
-    if (from == to && cairo_surface_get_type(from) == CAIRO_SURFACE_TYPE_IMAGE) {
-        // A move within one image: rows copied with memmove, in the order that never reads
-        // a row already overwritten.
-        const long w = cairo_image_surface_get_width(from);
-        const long h = cairo_image_surface_get_height(from);
-        CRect s = src;
-        s.bound(CRect(0, 0, w, h));
-        CRect d(dx + (s.left - src.left), dy + (s.top - src.top), 0, 0);
-        d.right = d.left + s.width();
-        d.bottom = d.top + s.height();
-        CRect clipped = d;
-        clipped.bound(CRect(0, 0, w, h));
-        if (clipped.isEmpty())
-            return;
-        s.offset(clipped.left - d.left, clipped.top - d.top);
-        const long rows = clipped.height();
-        const long bytes = clipped.width() * 4;
-        cairo_surface_flush(from);
-        unsigned char* data = cairo_image_surface_get_data(from);
-        const int stride = cairo_image_surface_get_stride(from);
-        const bool downwards = clipped.top > s.top;
-        for (long i = 0; i < rows; ++i) {
-            const long row = downwards ? rows - 1 - i : i;
-            std::memmove(data + (clipped.top + row) * stride + clipped.left * 4,
-                data + (s.top + row) * stride + s.left * 4, static_cast<std::size_t>(bytes));
-        }
-        cairo_surface_mark_dirty_rectangle(from, static_cast<int>(clipped.left),
-            static_cast<int>(clipped.top), static_cast<int>(clipped.width()),
-            static_cast<int>(clipped.height()));
+    const double scale = surfaceScale(from);
+    if (scale == surfaceScale(to)) {
+        const CRect pixels = toPixels(src, scale);
+        copyPixels(from, pixels, to, toPixels(static_cast<double>(dx), scale),
+            toPixels(static_cast<double>(dy), scale));
         return;
     }
+    // Another scale: each pixel of `from` becomes a block of the target's pixels, as a
+    // rectangle drawn without antialiasing would (nearest neighbour, no blending).
     cairo_t* cr = cairo_create(to);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_rectangle(cr, dx, dy, src.width(), src.height());
     cairo_clip(cr);
     cairo_set_source_surface(cr, from, dx - src.left, dy - src.top);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
     cairo_destroy(cr);
 }
 
-COffscreenContext::COffscreenContext(CFrame* owner, long w, long h, const CColor background)
+COffscreenContext::COffscreenContext(
+    CFrame* owner, long w, long h, const CColor background, double pixelScale)
     : CDrawContext(owner, nullptr)
     , width(std::max(w, 1L))
     , height(std::max(h, 1L))
     , backgroundColor(background)
 {
-    createStorage();
+    createStorage(pixelScale > 0 ? pixelScale : (owner ? owner->getScale() : 1.0));
 }
 
 COffscreenContext::COffscreenContext(CDrawContext* context, CBitmap* source, bool drawInBitmap)
@@ -121,7 +157,8 @@ COffscreenContext::COffscreenContext(CDrawContext* context, CBitmap* source, boo
     , height(source && source->isLoaded() ? source->getHeight() : 20)
     , backgroundColor(kBlackCColor)
 {
-    cairo_surface_t* storage = storageFor(source, drawInBitmap);
+    cairo_surface_t* storage
+        = storageFor(source, drawInBitmap, context ? context->getScale() : 1.0);
     attachSurface(storage);
     cairo_surface_destroy(storage);
     if (source && source->isLoaded()) {
@@ -146,9 +183,9 @@ COffscreenContext::~COffscreenContext()
     }
 }
 
-void COffscreenContext::createStorage()
+void COffscreenContext::createStorage(double pixelScale)
 {
-    cairo_surface_t* storage = newStorage(width, height);
+    cairo_surface_t* storage = createScaledImage(width, height, pixelScale);
     attachSurface(storage);
     cairo_surface_destroy(storage);
     setFillColor(backgroundColor);
@@ -192,6 +229,9 @@ bool COffscreenContext::writePng(const char* path, std::string& reason)
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
+    // Every pixel, at the surface's scale.
+    const long width = getSurfaceWidth();
+    const long height = getSurfaceHeight();
     // Pictures with transparent parts keep their alpha channel through Cairo's writer.
     for (long y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);

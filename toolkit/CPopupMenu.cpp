@@ -4,6 +4,7 @@
 #include "toolkit/CFrame.h"
 #include "toolkit/CFrameWindow.h"
 #include "toolkit/Palette.h"
+#include "toolkit/ScaledSurface.h"
 
 #include <algorithm>
 #include <cairo.h>
@@ -71,8 +72,7 @@ void CPopupMenu::render(long highlighted)
     CFrameWindow* window = frame ? frame->getWindow() : nullptr;
     if (!window || !window->isOpen())
         return;
-    cairo_surface_t* image = cairo_image_surface_create(
-        CAIRO_FORMAT_ARGB32, static_cast<int>(rect.width()), static_cast<int>(rect.height()));
+    cairo_surface_t* image = createScaledImage(rect.width(), rect.height(), frame->getScale());
     {
         CDrawContext context(nullptr, image);
         const CRect all(0, 0, rect.width(), rect.height());

@@ -31,6 +31,7 @@ StateChunk exampleState()
     state.values[kParamCleanup] = 0.0f;
     state.values[kParamLookAhead] = 0.48f;
     state.fileName = "/tmp/tavi session take.mid";
+    state.editorScale = 1.5f;
     return state;
 }
 
@@ -49,19 +50,47 @@ void putFloat(Bytes& bytes, std::size_t at, float value)
 
 constexpr std::size_t kNameLengthAt = 12 + 4 * kNumParams;
 
-TEST(StateChunk, HoldsEveryValueAndTheNameInTheDocumentedLayout)
+TEST(StateChunk, HoldsEveryValueTheNameAndTheEditorScaleInTheDocumentedLayout)
 {
     const StateChunk state = exampleState();
     const Bytes bytes = writeStateChunk(state);
-    ASSERT_EQ(bytes.size(), kNameLengthAt + 4 + state.fileName.size());
+    ASSERT_EQ(bytes.size(), kNameLengthAt + 4 + state.fileName.size() + 4);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "TAVS");
-    EXPECT_EQ(bytes[4], 1); // version 1, little-endian
+    EXPECT_EQ(bytes[4], 2); // version 2, little-endian
     EXPECT_EQ(bytes[8], kNumParams);
     EXPECT_EQ(bytes[kNameLengthAt], state.fileName.size());
+    float scale = 0.0f;
+    std::memcpy(&scale, bytes.data() + bytes.size() - 4, 4);
+    EXPECT_EQ(scale, 1.5f);
     const std::optional<StateChunk> read = readStateChunk(bytes.data(), bytes.size());
     ASSERT_TRUE(read);
     EXPECT_EQ(read->values, state.values);
     EXPECT_EQ(read->fileName, state.fileName);
+    EXPECT_EQ(read->editorScale, 1.5f);
+}
+
+// A chunk as the plug-in wrote it before its editor could be resized: version 1, no scale.
+Bytes versionOneChunk(const StateChunk& state)
+{
+    Bytes bytes = writeStateChunk(state);
+    bytes.resize(bytes.size() - 4);
+    putU32(bytes, 4, 1);
+    return bytes;
+}
+
+TEST(StateChunk, AVersionOneChunkReadsWithNoScaleChosen)
+{
+    const StateChunk state = exampleState();
+    const Bytes bytes = versionOneChunk(state);
+    const std::optional<StateChunk> read = readStateChunk(bytes.data(), bytes.size());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->values, state.values);
+    EXPECT_EQ(read->fileName, state.fileName);
+    EXPECT_EQ(read->editorScale, 0.0f);
+    // A version 1 chunk with the scale of version 2 after its name has a byte too many.
+    Bytes longer = writeStateChunk(state);
+    putU32(longer, 4, 1);
+    EXPECT_FALSE(readStateChunk(longer.data(), longer.size()));
 }
 
 TEST(StateChunk, AnythingElseIsRefusedWhole)
@@ -78,7 +107,12 @@ TEST(StateChunk, AnythingElseIsRefusedWhole)
         { "wrong magic", [](Bytes& b) { b[0] = 'X'; } },
         { "another plug-in's chunk", [](Bytes& b) { std::memcpy(b.data(), "CcnK", 4); } },
         { "version 0", [](Bytes& b) { putU32(b, 4, 0); } },
-        { "version 2", [](Bytes& b) { putU32(b, 4, 2); } },
+        { "version 3", [](Bytes& b) { putU32(b, 4, 3); } },
+        { "cut inside the scale", [](Bytes& b) { b.resize(b.size() - 2); } },
+        { "scale too small", [](Bytes& b) { putFloat(b, b.size() - 4, 0.25f); } },
+        { "scale too large", [](Bytes& b) { putFloat(b, b.size() - 4, 9.0f); } },
+        { "scale not a number", [nan](Bytes& b) { putFloat(b, b.size() - 4, nan); } },
+        { "negative scale", [](Bytes& b) { putFloat(b, b.size() - 4, -2.0f); } },
         { "93 parameters", [](Bytes& b) { putU32(b, 8, 93); } },
         { "absurd parameter count", [](Bytes& b) { putU32(b, 8, 0xFFFFFFFFu); } },
         { "cut inside the values", [](Bytes& b) { b.resize(12 + 4 * 50); } },
@@ -89,6 +123,10 @@ TEST(StateChunk, AnythingElseIsRefusedWhole)
         { "name length 512", [](Bytes& b) { putU32(b, kNameLengthAt, 512); } },
         { "absurd name length", [](Bytes& b) { putU32(b, kNameLengthAt, 0xFFFFFFF0u); } },
         { "zero byte in the name", [](Bytes& b) { b[kNameLengthAt + 6] = '\0'; } },
+        { "name length that takes the scale",
+            [](Bytes& b) {
+                putU32(b, kNameLengthAt, static_cast<std::uint32_t>(b.size() - kNameLengthAt - 4));
+            } },
         { "NaN value", [nan](Bytes& b) { putFloat(b, 12 + 4 * kParamSensitivity, nan); } },
         { "infinite value", [inf](Bytes& b) { putFloat(b, 12 + 4 * kParamLookAhead, inf); } },
         { "minus infinity", [inf](Bytes& b) { putFloat(b, 12, -inf); } },
@@ -148,6 +186,7 @@ TEST(StateChunk, ASessionReopensWithItsParametersAndTheChosenFile)
     Effect saved;
     EXPECT_TRUE(saved.record->flags & effFlagsProgramChunks);
     ASSERT_TRUE(saved.chooseFile("/tmp/tavi-chosen-take.mid"));
+    saved.object->setEditorScale(2.5f);
     const StateChunk state = exampleState();
     for (VstInt32 i = 0; i < kNumParams; ++i)
         if (i != kParamFileOut && i != kParamMidiOut) // no file or device in a unit test
@@ -161,6 +200,7 @@ TEST(StateChunk, ASessionReopensWithItsParametersAndTheChosenFile)
         EXPECT_EQ(reopened.setChunk(chunk, isPreset), 1);
         EXPECT_EQ(reopened.values(), saved.values());
         EXPECT_EQ(reopened.fileName(), "/tmp/tavi-chosen-take.mid");
+        EXPECT_EQ(reopened.object->getEditorScale(), 2.5f);
         // The clean-up's setting reached the latency the host reads.
         EXPECT_EQ(reopened.record->initialDelay, 0);
         EXPECT_EQ(reopened.chunk(), chunk);
@@ -179,7 +219,7 @@ TEST(StateChunk, AMalformedChunkChangesNothing)
     StateChunk other = exampleState();
     other.fileName = "/tmp/tavi-other.mid";
     Bytes wrongVersion = writeStateChunk(other);
-    putU32(wrongVersion, 4, 2);
+    putU32(wrongVersion, 4, 3);
     Bytes withNaN = writeStateChunk(other);
     putFloat(withNaN, 12 + 4 * kParamLookAhead, std::nanf(""));
     Bytes truncated = writeStateChunk(other);
@@ -196,6 +236,19 @@ TEST(StateChunk, AMalformedChunkChangesNothing)
     EXPECT_EQ(effect.record->dispatcher(effect.record, effSetChunk, 0, -1, good.data(), 0.0f), 0);
     EXPECT_EQ(effect.record->dispatcher(effect.record, effSetChunk, 0, 10, nullptr, 0.0f), 0);
     EXPECT_EQ(effect.values(), before);
+}
+
+TEST(StateChunk, ASessionOfTheFirstChunkVersionReopensWithTheEditorsOwnScale)
+{
+    FakeHost host;
+    Effect effect;
+    effect.object->setEditorScale(2.0f);
+    StateChunk old = exampleState();
+    old.fileName = "/tmp/tavi-old-take.mid";
+    EXPECT_EQ(effect.setChunk(versionOneChunk(old)), 1);
+    EXPECT_EQ(effect.fileName(), "/tmp/tavi-old-take.mid");
+    EXPECT_EQ(effect.values()[kParamPolyphony], 0.4f);
+    EXPECT_EQ(effect.object->getEditorScale(), 0.0f); // none chosen in that session
 }
 
 TEST(StateChunk, ASessionSavedBeforeTheChunkRestoresItsParameters)

@@ -22,6 +22,8 @@ namespace tavi::test {
 std::mutex EditorFixture::mutex_;
 std::vector<EditorFixture::Automation> EditorFixture::automations_;
 std::vector<int> EditorFixture::noteOns_;
+std::vector<std::pair<int, int>> EditorFixture::sizeRequests_;
+EditorFixture* EditorFixture::current_ = nullptr;
 VstIntPtr EditorFixture::receiveMidiAnswer = 1;
 bool EditorFixture::closeOnHostIdle = false;
 
@@ -31,7 +33,7 @@ std::string builtBundle()
 }
 
 VstIntPtr EditorFixture::callback(
-    AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void* ptr, float opt)
+    AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
     switch (opcode) {
     case audioMasterIdle:
@@ -49,6 +51,19 @@ VstIntPtr EditorFixture::callback(
     }
     case audioMasterGetSampleRate:
         return 44100;
+    case audioMasterSizeWindow: {
+        // As a DAW does: the window that holds the editor takes the size asked for.
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            sizeRequests_.emplace_back(index, static_cast<int>(value));
+        }
+        if (current_ && current_->display_ && index > 0 && value > 0) {
+            XResizeWindow(current_->display_, current_->hostWindow_, static_cast<unsigned>(index),
+                static_cast<unsigned>(value));
+            XSync(current_->display_, False);
+        }
+        return 1;
+    }
     case audioMasterCanDo:
         if (ptr && std::strcmp(static_cast<const char*>(ptr), "receiveVstMidiEvent") == 0)
             return receiveMidiAnswer;
@@ -77,7 +92,9 @@ void EditorFixture::SetUp()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         noteOns_.clear();
+        sizeRequests_.clear();
     }
+    current_ = this;
     effect_ = new CTAVIguivstEx(callback);
     dispatch(effOpen);
     ERect* rect = nullptr;
@@ -108,6 +125,7 @@ void EditorFixture::TearDown()
         XCloseDisplay(display_);
         display_ = nullptr;
     }
+    current_ = nullptr;
     server_.reset();
 }
 
@@ -234,6 +252,23 @@ std::vector<int> EditorFixture::noteOns()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return noteOns_;
+}
+
+std::vector<std::pair<int, int>> EditorFixture::sizeRequests()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sizeRequests_;
+}
+
+std::pair<int, int> EditorFixture::editorWindowSize()
+{
+    CFrameWindow* side = window() ? window()->getWindow() : nullptr;
+    if (!side || !side->isOpen())
+        return { 0, 0 };
+    XWindowAttributes attributes {};
+    if (!XGetWindowAttributes(display_, side->getWindow(), &attributes))
+        return { 0, 0 };
+    return { attributes.width, attributes.height };
 }
 
 std::vector<EditorFixture::Automation> EditorFixture::automations()

@@ -65,6 +65,11 @@ protected:
     void clearAutomations();
     // The keys of every note-on the effect sent the host, in order.
     std::vector<int> noteOns();
+    // Every audioMasterSizeWindow (width, height) the effect asked for, in order; the host's
+    // window took each size.
+    std::vector<std::pair<int, int>> sizeRequests();
+    // The size of the editor's own X window (0 x 0 without one).
+    std::pair<int, int> editorWindowSize();
 
     guiEditor* editor() const;
     CPlugWindow* window() const;
@@ -96,6 +101,8 @@ private:
     static std::mutex mutex_;
     static std::vector<Automation> automations_;
     static std::vector<int> noteOns_;
+    static std::vector<std::pair<int, int>> sizeRequests_;
+    static EditorFixture* current_; // the test running, whose window a size request resizes
 };
 
 // The bundle the build made (images and help page).

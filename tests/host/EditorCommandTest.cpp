@@ -115,6 +115,28 @@ namespace {
         }
     }
 
+    TEST(EditorCommandTest, ScaleShowsTheEditorAtThatScale)
+    {
+        XvfbServer server;
+        ScratchFolder folder;
+        const struct {
+            const char* scale;
+            int width;
+            int height;
+        } cases[] = { { "1", 400, 312 }, { "1.5", 600, 468 }, { "2", 800, 624 } };
+        for (const auto& c : cases) {
+            const std::string shot = (folder / (std::string("scale-") + c.scale + ".png")).string();
+            ProgramRun run = runTavi({ "editor", "--scale", c.scale, "--screenshot", shot });
+            ASSERT_EQ(run.exitStatus, 0) << run.err;
+            const Picture picture = pictureSize(shot);
+            EXPECT_EQ(picture.width, c.width) << c.scale;
+            EXPECT_EQ(picture.height, c.height) << c.scale;
+        }
+        ProgramRun tooSmall = runTavi({ "editor", "--scale", "0.5" });
+        EXPECT_EQ(tooSmall.exitStatus, 2);
+        EXPECT_NE(tooSmall.err.find("--scale"), std::string::npos) << tooSmall.err;
+    }
+
     TEST(EditorCommandTest, TheUserClosesTheWindowWhileAudioPlays)
     {
         XvfbServer server;

@@ -2,8 +2,9 @@
 
 Ardour keeps the chunk of a VST 2 plug-in that offers one (effFlagsProgramChunks) as base64
 text in a <chunk> element of the plug-in's processor. The chunk's layout is core/StateChunk.h:
-the bytes TAVS, version 1, the number of parameters, their values (32-bit floats), the file
-name's length and the name, all little-endian.
+the bytes TAVS, the version (1 or 2), the number of parameters, their values (32-bit floats),
+the file name's length and the name, and in version 2 the editor's scale the user chose (a
+32-bit float, 0 for none), all little-endian.
 
   session_chunk.py show SESSION.ardour          prints the file name and the File Out switch
   session_chunk.py choose SESSION.ardour NAME   makes NAME the recording's file and switches
@@ -32,15 +33,17 @@ def read(data):
     at = 12 + 4 * count
     (length,) = struct.unpack_from("<I", data, at)
     name = data[at + 4 : at + 4 + length].decode()
-    if version != 1 or at + 4 + length != len(data):
-        raise ValueError("not a version 1 chunk of %d bytes" % len(data))
-    return values, name
+    end = at + 4 + length
+    scale = struct.unpack_from("<f", data, end)[0] if version == 2 and end + 4 == len(data) else 0.0
+    if version not in (1, 2) or end + (4 if version == 2 else 0) != len(data):
+        raise ValueError("not a chunk of version 1 or 2 of %d bytes" % len(data))
+    return values, name, scale
 
 
-def write(values, name):
+def write(values, name, scale):
     encoded = name.encode()
-    return (MAGIC + struct.pack("<II", 1, len(values)) + struct.pack("<%df" % len(values), *values)
-            + struct.pack("<I", len(encoded)) + encoded)
+    return (MAGIC + struct.pack("<II", 2, len(values)) + struct.pack("<%df" % len(values), *values)
+            + struct.pack("<I", len(encoded)) + encoded + struct.pack("<f", scale))
 
 
 def main():
@@ -51,13 +54,13 @@ def main():
         print("FAIL: %d TAVI chunks in %s" % (len(chunks), path))
         return 1
     element, data = chunks[0]
-    values, name = read(data)
+    values, name, scale = read(data)
     if command == "show":
         print("FILE %s" % name)
         print("FILE_OUT %g" % values[FILE_OUT])
         return 0
     values[FILE_OUT] = 1.0
-    element.text = base64.b64encode(write(values, sys.argv[3])).decode()
+    element.text = base64.b64encode(write(values, sys.argv[3], scale)).decode()
     tree.write(path, encoding="UTF-8", xml_declaration=True)
     return 0
 

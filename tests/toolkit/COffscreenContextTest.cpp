@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -178,3 +179,89 @@ TEST(COffscreenContext, TextStaysInsideItsRectangle)
 }
 
 } // namespace
+
+namespace {
+
+// A painter that draws every image as a red unit square at its top-left corner on blue, so
+// that what a bitmap shows at a scale tells where it came from.
+bool paintSquare(cairo_t* cr, long)
+{
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_rectangle(cr, 0, 0, 1, 1);
+    cairo_fill(cr);
+    return true;
+}
+
+} // namespace
+
+TEST(ScaledContext, AUnitIsScaleByScalePixelsForEveryPrimitive)
+{
+    for (const double scale : { 1.0, 1.5, 2.0, 3.0 }) {
+        COffscreenContext context(nullptr, 10, 10, kBlackCColor, scale);
+        EXPECT_EQ(context.getWidth(), 10);
+        EXPECT_EQ(context.getSurfaceWidth(), std::lround(10 * scale));
+        EXPECT_EQ(context.getScale(), scale);
+        context.setFrameColor(kRed);
+        context.moveTo(CPoint(2, 1));
+        context.lineTo(CPoint(2, 4)); // one unit wide: scale pixels, no blending at the edges
+        // A pixel is covered when its centre lies inside.
+        const auto edge
+            = [scale](double units) { return static_cast<long>(std::ceil(units * scale - 0.5)); };
+        const long left = edge(2);
+        const long right = edge(3);
+        const long y = edge(2);
+        EXPECT_EQ(pixelAt(context.getSurface(), left - 1, y), kBlackCColor) << scale;
+        for (long x = left; x < right; ++x)
+            EXPECT_EQ(pixelAt(context.getSurface(), x, y), kRed) << scale << " at " << x;
+        EXPECT_EQ(pixelAt(context.getSurface(), right, y), kBlackCColor) << scale;
+        // getPoint reads in units.
+        EXPECT_EQ(context.getPoint(CPoint(2, 2)), kRed);
+        EXPECT_EQ(context.getPoint(CPoint(3, 2)), kBlackCColor);
+    }
+}
+
+TEST(ScaledContext, CopiesMoveWholeUnitsAndAOneXPictureBecomesBlocks)
+{
+    COffscreenContext twice(nullptr, 6, 2, kBlackCColor, 2.0);
+    twice.drawPoint(CPoint(1, 0), kRed);
+    twice.copyFrom(&twice, CRect(1, 0, 7, 2), CPoint(0, 0)); // one unit right: two pixels
+    EXPECT_EQ(pixelAt(twice.getSurface(), 4, 0), kRed);
+    EXPECT_EQ(pixelAt(twice.getSurface(), 5, 1), kRed);
+    EXPECT_EQ(pixelAt(twice.getSurface(), 6, 0), kBlackCColor);
+
+    // A picture kept at one pixel a unit (the level display's) onto a window at 2x: each
+    // pixel a 2 x 2 block, none blended with its neighbour.
+    COffscreenContext once(nullptr, 3, 1, kBlue, 1.0);
+    once.drawPoint(CPoint(1, 0), kRed);
+    COffscreenContext window(nullptr, 4, 2, kBlackCColor, 2.0);
+    once.copyFrom(&window, CRect(1, 1, 4, 2));
+    const CColor row[] = { kBlackCColor, kBlackCColor, kBlue, kBlue, kRed, kRed, kBlue, kBlue };
+    for (long x = 0; x < 8; ++x) {
+        EXPECT_EQ(pixelAt(window.getSurface(), x, 1), kBlackCColor) << x;
+        EXPECT_EQ(pixelAt(window.getSurface(), x, 2), row[x]) << x;
+        EXPECT_EQ(pixelAt(window.getSurface(), x, 3), row[x]) << x;
+    }
+}
+
+TEST(ScaledContext, AResourceImageIsPaintedAgainAtTheTargetsScale)
+{
+    tavi::test::useBuiltBundle();
+    CBitmap::setPainter(&paintSquare);
+    CBitmap image(103); // the window background: 400 x 312 units
+    ASSERT_TRUE(image.isLoaded());
+    COffscreenContext window(nullptr, 4, 4, kBlackCColor, 2.0);
+    image.draw(&window, CRect(1, 1, 4, 4));
+    // The painter's unit square, two by two pixels at (2, 2), then its blue: drawn at 2x,
+    // not the 1x image scaled.
+    EXPECT_EQ(pixelAt(window.getSurface(), 2, 2), kRed);
+    EXPECT_EQ(pixelAt(window.getSurface(), 3, 3), kRed);
+    EXPECT_EQ(pixelAt(window.getSurface(), 4, 2), kBlue);
+    EXPECT_EQ(pixelAt(window.getSurface(), 1, 1), kBlackCColor);
+    // At 1x the image from the bundle, as loaded.
+    COffscreenContext once(nullptr, 4, 4, kBlackCColor, 1.0);
+    image.draw(&once, CRect(0, 0, 4, 4));
+    EXPECT_NE(pixelAt(once.getSurface(), 0, 0), kRed);
+    CBitmap::setPainter(nullptr);
+}
