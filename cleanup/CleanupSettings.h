@@ -25,6 +25,11 @@ struct CleanupSettings {
     // of both keys beside it climb by at least this much (a new strike's transient; a vibrato
     // or a swell moves energy between neighbours, or rises slowly).
     double restrikeDb = 5.0;
+    // early start: a note that goes out after it started (a look-ahead shorter than the time
+    // the detector takes to decide it) tells the outputs how much earlier it began, by at most
+    // this many ms, so that those that can (the recording, a host taking exact dates) date it
+    // where it started.
+    double earlyStartMs = 250.0;
     // velocity: each note's velocity from the energy of its key at its onset, on a fixed scale
     // (StreamingCleanup::velocityOf); off: the notes keep the velocity of the recorder.
     bool levelVelocities = true;

@@ -52,6 +52,9 @@ public:
     // velocity (1..127, from the level at the onset; 0 with the velocity rule off).
     const bool* states() const noexcept { return outState.get(); }
     const unsigned char* velocities() const noexcept { return outVelocity.get(); }
+    // For the notes that start in the latest output frame, how many samples before it they
+    // began (the early start; 0 for the other notes and with the rule off).
+    const std::int32_t* advances() const noexcept { return outAdvance.get(); }
     // The levels of the input frame the latest output frame describes.
     const float* intensities() const noexcept;
     const float* energies() const noexcept;
@@ -94,6 +97,7 @@ private:
         int first = 0; // ring of notes, oldest first
         int count = 0;
         int active = -1; // the emitted note that sounds in the output, or -1
+        std::int64_t lastOff = -1; // output frame in which its latest emitted note ended
     };
 
     Note& note(int key, int i) noexcept;
@@ -117,6 +121,7 @@ private:
     double riseDb(int key, std::int64_t decided) const noexcept;
     bool hasOwnAttack(int key, const Note& upper, int lowKey, const Note& lower) const noexcept;
     float onsetEnergy(int key, const Note& n) const noexcept;
+    std::int32_t earlyStart(int key, const Note& n, std::int64_t output) const noexcept;
     void settleLevels(int key) noexcept;
     void forgetOldNotes(int key) noexcept;
 
@@ -133,6 +138,7 @@ private:
     double reattackFactor = 0.0;
     double weakRatio = 0.0;
     double containedRatio = 0.0;
+    std::int64_t earlyStartLimit = 0;
 
     std::int64_t inputFrame = -1; // the latest frame taken in
     std::int64_t outputFrame = -1; // the latest frame given out
@@ -145,4 +151,5 @@ private:
     std::unique_ptr<float[]> energyRing;
     std::unique_ptr<bool[]> outState;
     std::unique_ptr<unsigned char[]> outVelocity;
+    std::unique_ptr<std::int32_t[]> outAdvance;
 };

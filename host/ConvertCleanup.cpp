@@ -76,6 +76,10 @@ velocity range takes "off"):
                         register, times F: the plug-in hears low notes late (about 88 ms
                         earlier at MIDI 36, 44 at 48, 22 at 54, under 12 ms from 65 up)
                         (default 1)
+  --early-start MS      early start: a note the look-ahead was too short to send where it
+                        started is dated back there, by at most MS, in the outputs that can
+                        (this file, the plug-in's recording; a live host plays it when it
+                        comes) (default 250)
   --max-velocity V      velocities follow the level of each note's key at its onset: the
                         loudest note of the file gets V, one --velocity-range quieter gets 1
                         (default 127); --velocity V instead gives every note the velocity V
@@ -86,7 +90,7 @@ velocity range takes "off"):
 const std::set<std::string>& cleanupValueOptions()
 {
     static const std::set<std::string> names { "reattack", "restrike", "min-length", "ghosts",
-        "own-attack", "onset-correction", "max-velocity", "velocity-range", "normalize",
+        "own-attack", "onset-correction", "early-start", "max-velocity", "velocity-range", "normalize",
         "look-ahead" };
     return names;
 }
@@ -127,6 +131,7 @@ ConvertCleanup convertCleanupFrom(const CommandLine& line)
     s.restrikeDb = numberOption(line, "restrike", s.restrikeDb, 0.5, 60, true);
     s.ownAttackDb = numberOption(line, "own-attack", s.ownAttackDb, 0.5, 60, true);
     s.onsetCorrection = numberOption(line, "onset-correction", s.onsetCorrection, 0, 4, true);
+    s.earlyStartMs = numberOption(line, "early-start", s.earlyStartMs, 1, 1000, true);
     s.maxVelocity = static_cast<int>(line.integer("max-velocity", s.maxVelocity, 1, 127));
     s.velocityRangeDb = numberOption(line, "velocity-range", s.velocityRangeDb, 1, 120, false);
     cleanup.lookAheadMs
