@@ -15,6 +15,17 @@ struct CleanupSettings {
     double ownAttackDb = 10.0;
     // minimum length: notes shorter than this go.
     double minLengthMs = 160.0;
+    // A note that must go out before the minimum length could confirm it (a short look-ahead)
+    // is judged by what its first frames show:
+    // early ghosts: it goes when a key at a harmonic interval below it has energy within this
+    // many dB of its own about its onset, whether or not a note was found there yet (the
+    // detector decides low notes later than their harmonics); the own attack excepted.
+    double earlyGhostDb = 6.0;
+    // strike: it goes unless its key's energy climbs by at least this much at its onset, at
+    // MIDI 60 and 0.15 dB more for each key above (less below): a struck note's does; a ghost
+    // or a flicker of a sounding tone has no attack of its own. The parts split off by the
+    // re-attack and restrike rules were seen struck. Its exception: the own attack.
+    double strikeDb = 14.0;
     // onset correction: each note's onset moves by the shift measured for its register
     // (see onsetShiftMs), times this factor.
     double onsetCorrection = 1.0;

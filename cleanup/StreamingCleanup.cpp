@@ -50,6 +50,7 @@ void StreamingCleanup::configure(const CleanupSettings& newSettings, int lookAhe
     reattackFactor = settings.reattackDb > 0 ? std::pow(10.0, settings.reattackDb / 10.0) : 0.0;
     weakRatio = std::pow(10.0, settings.ghostMarginDb / 10.0);
     containedRatio = std::pow(10.0, (settings.ghostMarginDb + kWithinExtraDb) / 10.0);
+    earlyGhostRatio = settings.earlyGhostDb > 0 ? std::pow(10.0, settings.earlyGhostDb / 10.0) : 0.0;
     earlyStartLimit = std::llround(std::max(settings.earlyStartMs, 0.0) * 0.001 * sampleRate / frameLength);
     for (int i = 0; i < notes; ++i) {
         const double shift = onsetShiftMs(firstKey + i) * settings.onsetCorrection;
@@ -268,8 +269,12 @@ void StreamingCleanup::emitFrame(std::int64_t output) noexcept
             Note& n = note(key, i);
             if (n.fate != Fate::pending || n.begin > output || !mayStart(n))
                 continue;
-            if (settings.ghosts && isGhost(key, n)) {
+            if ((settings.ghosts && isGhost(key, n)) || isEarlyGhost(key, n)) {
                 n.fate = Fate::ghost;
+                continue;
+            }
+            if (lacksStrike(key, n)) {
+                n.fate = Fate::unstruck;
                 continue;
             }
             if (k.active >= 0 || endedNow) {
@@ -300,5 +305,10 @@ bool StreamingCleanup::mayStart(const Note& n) const noexcept
 {
     // Ended and not too short (the fate says so), or heard long enough to trust it.
     return n.end != kOpen || inputFrame - n.rawStart >= confirmFrames;
+}
+
+bool StreamingCleanup::confirmed(const Note& n) const noexcept
+{
+    return n.end != kOpen || inputFrame - n.rawStart >= minLength;
 }
 

@@ -78,7 +78,7 @@ private:
     static constexpr std::int64_t kEnergyFrames = 30;
     static constexpr std::int64_t kBeforeDecision = 2;
 
-    enum class Fate : unsigned char { pending, emitted, tooShort, ghost };
+    enum class Fate : unsigned char { pending, emitted, tooShort, ghost, unstruck };
     struct Note {
         std::int64_t begin = 0; // output frame of the onset
         std::int64_t rawStart = 0; // input frame the detector decided it (or the re-attack)
@@ -89,6 +89,7 @@ private:
         float level = -1.0f;
         float energy = -1.0f;
         Fate fate = Fate::pending;
+        bool struck = false; // split off where the key was seen struck again
     };
     struct Key {
         bool rawOn = false;
@@ -117,9 +118,13 @@ private:
     void emitFrame(std::int64_t output) noexcept;
     bool mayStart(const Note& n) const noexcept;
     bool isGhost(int key, const Note& n) const noexcept;
+    bool confirmed(const Note& n) const noexcept;
+    bool isEarlyGhost(int key, const Note& n) const noexcept;
+    bool lacksStrike(int key, const Note& n) const noexcept;
     float onsetLevel(int key, const Note& n) const noexcept;
     double riseDb(int key, std::int64_t decided) const noexcept;
     bool hasOwnAttack(int key, const Note& upper, int lowKey, const Note& lower) const noexcept;
+    bool struckOver(int key, int lowKey, std::int64_t decided) const noexcept;
     float onsetEnergy(int key, const Note& n) const noexcept;
     std::int32_t earlyStart(int key, const Note& n, std::int64_t output) const noexcept;
     void settleLevels(int key) noexcept;
@@ -138,6 +143,7 @@ private:
     double reattackFactor = 0.0;
     double weakRatio = 0.0;
     double containedRatio = 0.0;
+    double earlyGhostRatio = 0.0;
     std::int64_t earlyStartLimit = 0;
 
     std::int64_t inputFrame = -1; // the latest frame taken in
