@@ -1,0 +1,60 @@
+// The strike rule: a note that goes out before the minimum length could confirm it must show a
+// climb of its own key at its onset.
+
+#include "StreamFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// The level a key has before a note decided in frame 20 (level 1 from there) so that it climbs
+// by `db`.
+float before(double db)
+{
+    return static_cast<float>(std::pow(10.0, -db / 10.0));
+}
+
+TEST(Strike, ANoteSentUnconfirmedNeedsItsKeyToClimbAtItsOnset)
+{
+    // The climb asked for is 14 dB at MIDI 60, 0.15 dB more for each key above.
+    const struct {
+        int key;
+        double climbDb;
+        int lookAhead;
+        double strikeDb;
+        bool kept;
+    } cases[] = {
+        { 64, 60, 0, 14, true }, // struck from silence
+        { 64, 10, 0, 14, false }, // a tone that was there before rises a little
+        { 64, 15, 0, 14, true },
+        { 64, 10, 0, 0, true }, // the rule off
+        { 64, 10, 25, 14, true }, // confirmed by the minimum length before it goes out
+        { 36, 12, 0, 14, true }, // a low key asks for 10.4 dB
+        { 84, 12, 0, 14, false }, // a high key for 17.6 dB
+        { 84, 18, 0, 14, true },
+    };
+    for (const auto& c : cases) {
+        StreamFixture f(150);
+        f.level(c.key, 0, 19, before(c.climbDb));
+        f.sound(c.key, 20, 120, 1.0f);
+        CleanupSettings settings;
+        settings.strikeDb = c.strikeDb;
+        EXPECT_EQ(f.run(settings, c.lookAhead).size(), c.kept ? 1u : 0u)
+            << "key " << c.key << " climbing " << c.climbDb << " dB, look-ahead " << c.lookAhead
+            << ", " << c.strikeDb << " dB asked";
+    }
+}
+
+TEST(Strike, APartSplitOffWhereTheKeyIsStruckAgainNeedsNoClimbOfItsOwn)
+{
+    // Key 60 loud from frame 10, a dip in frame 60 and loud again: the re-attack rule's second
+    // part rises from the first part's level only, yet it was seen struck.
+    StreamFixture f(160);
+    f.sound(60, 10, 120, 1.0f);
+    f.level(60, 60, 60, 0.05f);
+    EXPECT_EQ(f.run(CleanupSettings {}, 0).size(), 2u);
+}
+
+} // namespace
