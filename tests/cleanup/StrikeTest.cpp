@@ -47,6 +47,17 @@ TEST(Strike, ANoteSentUnconfirmedNeedsItsKeyToClimbAtItsOnset)
     }
 }
 
+TEST(Strike, ATonePlayedFromTheFirstFrameClimbsFromSilence)
+{
+    // The stream starts (or restarts after a reset) with the tone's first frames: nothing was
+    // heard before them.
+    StreamFixture f(100);
+    f.level(64, 0, 1, 0.1f);
+    f.level(64, 2, 3, 0.5f);
+    f.sound(64, 4, 80, 1.0f);
+    EXPECT_EQ(f.run(CleanupSettings {}, 0).size(), 1u);
+}
+
 TEST(Strike, APartSplitOffWhereTheKeyIsStruckAgainNeedsNoClimbOfItsOwn)
 {
     // Key 60 loud from frame 10, a dip in frame 60 and loud again: the re-attack rule's second
