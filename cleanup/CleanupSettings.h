@@ -21,11 +21,10 @@ struct CleanupSettings {
     // many dB of its own about its onset, whether or not a note was found there yet (the
     // detector decides low notes later than their harmonics); the own attack excepted.
     double earlyGhostDb = 6.0;
-    // strike: it goes unless its key's energy climbs by at least this much at its onset, at
-    // MIDI 60 and 0.15 dB more for each key above (less below): a struck note's does; a ghost
-    // or a flicker of a sounding tone has no attack of its own. The parts split off by the
-    // re-attack and restrike rules were seen struck. Its exception: the own attack.
-    double strikeDb = 14.0;
+    // strike: it goes unless its key's energy climbs by at least this much from just before its
+    // onset: a struck note's does; a ghost or a flicker of a sounding tone has no attack of its
+    // own. The parts split off by the re-attack and restrike rules were seen struck.
+    double strikeDb = 16.0;
     // onset correction: each note's onset moves by the shift measured for its register
     // (see onsetShiftMs), times this factor.
     double onsetCorrection = 1.0;

@@ -31,8 +31,7 @@ double StreamingCleanup::riseDb(int key, std::int64_t decided) const noexcept
     float base = 0.0f;
     bool any = false;
     for (std::int64_t f = decided - kBaseFirst; f <= decided - kBaseLast; ++f) {
-        // Before the first frame (the start, or a reset after silence) the key was silent.
-        if (f >= 0 && !kept(f))
+        if (!kept(f))
             continue;
         base = any ? std::min(base, energyAt(f, key)) : energyAt(f, key);
         any = true;

@@ -76,8 +76,7 @@ velocity range takes "off"):
                         (a short look-ahead) is dropped when a key 12, 19, 24, ... semitones
                         below it has energy within DB of its own at its onset (default 6)
   --strike DB           strike: such a note is also dropped unless the energy of its key climbs
-                        by DB at its onset, at MIDI 60 (0.15 dB more a key
-                        above, less below) (default 14)
+                        by DB from just before its onset (default 16)
   --onset-correction F  onset correction: move each onset by the shift measured for its
                         register, times F: the plug-in hears low notes late (about 88 ms
                         earlier at MIDI 36, 44 at 48, 22 at 54, under 12 ms from 65 up)

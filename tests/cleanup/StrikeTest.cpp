@@ -16,9 +16,8 @@ float before(double db)
     return static_cast<float>(std::pow(10.0, -db / 10.0));
 }
 
-TEST(Strike, ANoteSentUnconfirmedNeedsItsKeyToClimbAtItsOnset)
+TEST(Strike, ANoteSentUnconfirmedNeedsItsKeyToClimbFromBeforeItsOnset)
 {
-    // The climb asked for is 14 dB at MIDI 60, 0.15 dB more for each key above.
     const struct {
         int key;
         double climbDb;
@@ -26,14 +25,13 @@ TEST(Strike, ANoteSentUnconfirmedNeedsItsKeyToClimbAtItsOnset)
         double strikeDb;
         bool kept;
     } cases[] = {
-        { 64, 60, 0, 14, true }, // struck from silence
-        { 64, 10, 0, 14, false }, // a tone that was there before rises a little
-        { 64, 15, 0, 14, true },
+        { 64, 60, 0, 16, true }, // struck from silence
+        { 64, 10, 0, 16, false }, // a tone that was there before rises a little
+        { 64, 17, 0, 16, true },
         { 64, 10, 0, 0, true }, // the rule off
-        { 64, 10, 25, 14, true }, // confirmed by the minimum length before it goes out
-        { 36, 12, 0, 14, true }, // a low key asks for 10.4 dB
-        { 84, 12, 0, 14, false }, // a high key for 17.6 dB
-        { 84, 18, 0, 14, true },
+        { 64, 10, 25, 16, true }, // confirmed by the minimum length before it goes out
+        { 36, 12, 0, 16, false }, // every register asks the same
+        { 36, 17, 0, 16, true },
     };
     for (const auto& c : cases) {
         StreamFixture f(150);
@@ -45,6 +43,19 @@ TEST(Strike, ANoteSentUnconfirmedNeedsItsKeyToClimbAtItsOnset)
             << "key " << c.key << " climbing " << c.climbDb << " dB, look-ahead " << c.lookAhead
             << ", " << c.strikeDb << " dB asked";
     }
+}
+
+TEST(Strike, TheClimbCountsFromBeforeTheOnsetNotFromBeforeTheDecision)
+{
+    // A low key the detector decides 12 frames after its onset (frame 8): its energy climbed
+    // in frames 8-11 and rang on; measured from before the decision it would not climb at all.
+    StreamFixture f(150);
+    f.level(36, 8, 8, 0.001f);
+    f.level(36, 9, 9, 0.01f);
+    f.level(36, 10, 10, 0.1f);
+    f.level(36, 11, 19, 1.0f);
+    f.sound(36, 20, 120, 1.0f);
+    EXPECT_EQ(f.run(CleanupSettings {}, 0).size(), 1u);
 }
 
 TEST(Strike, ATonePlayedFromTheFirstFrameClimbsFromSilence)
