@@ -7,7 +7,8 @@
 
 #include <algorithm>
 
-std::int32_t StreamingCleanup::earlyStart(int key, const Note& n, std::int64_t output) const noexcept
+std::int32_t StreamingCleanup::earlyStart(
+    int key, const Note& n, std::int64_t output) const noexcept
 {
     if (earlyStartLimit <= 0)
         return 0;

@@ -50,8 +50,10 @@ void StreamingCleanup::configure(const CleanupSettings& newSettings, int lookAhe
     reattackFactor = settings.reattackDb > 0 ? std::pow(10.0, settings.reattackDb / 10.0) : 0.0;
     weakRatio = std::pow(10.0, settings.ghostMarginDb / 10.0);
     containedRatio = std::pow(10.0, (settings.ghostMarginDb + kWithinExtraDb) / 10.0);
-    earlyGhostRatio = settings.earlyGhostDb > 0 ? std::pow(10.0, settings.earlyGhostDb / 10.0) : 0.0;
-    earlyStartLimit = std::llround(std::max(settings.earlyStartMs, 0.0) * 0.001 * sampleRate / frameLength);
+    earlyGhostRatio
+        = settings.earlyGhostDb > 0 ? std::pow(10.0, settings.earlyGhostDb / 10.0) : 0.0;
+    earlyStartLimit
+        = std::llround(std::max(settings.earlyStartMs, 0.0) * 0.001 * sampleRate / frameLength);
     for (int i = 0; i < notes; ++i) {
         const double shift = onsetShiftMs(firstKey + i) * settings.onsetCorrection;
         const double shiftFrames = shift * 0.001 * sampleRate / frameLength;
@@ -311,4 +313,3 @@ bool StreamingCleanup::confirmed(const Note& n) const noexcept
 {
     return n.end != kOpen || inputFrame - n.rawStart >= minLength;
 }
-

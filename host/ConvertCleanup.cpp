@@ -95,8 +95,8 @@ velocity range takes "off"):
 const std::set<std::string>& cleanupValueOptions()
 {
     static const std::set<std::string> names { "reattack", "restrike", "min-length", "ghosts",
-        "own-attack", "early-ghosts", "strike", "onset-correction", "early-start", "max-velocity", "velocity-range", "normalize",
-        "look-ahead" };
+        "own-attack", "early-ghosts", "strike", "onset-correction", "early-start", "max-velocity",
+        "velocity-range", "normalize", "look-ahead" };
     return names;
 }
 

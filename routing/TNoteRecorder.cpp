@@ -97,7 +97,8 @@ void TNoteRecorder::applyVelocities() noexcept
 void TNoteRecorder::applyAdvances() noexcept
 {
     for (int i = 0; i < noteCount; ++i)
-        startAdvance[i] = noteAdvance && noteState[i] && !prevState[i] ? std::max(noteAdvance[i], 0) : 0;
+        startAdvance[i]
+            = noteAdvance && noteState[i] && !prevState[i] ? std::max(noteAdvance[i], 0) : 0;
 }
 
 void TNoteRecorder::SetMidiChannel(int channel) noexcept

@@ -50,12 +50,12 @@ TEST(LiveRecording, WithoutLookAheadDatesNotesWhereTheyStartedAsTheLongestLookAh
     ScratchFolder scratch;
     const std::string events = (scratch / "events.mid").string();
     const std::string recording = (scratch / "take.mid").string();
-    const ProgramRun late = runTavi({ "convert", exampleAudio(), "-o", events, "--normalize",
-        "off", "--look-ahead", "250" });
+    const ProgramRun late = runTavi(
+        { "convert", exampleAudio(), "-o", events, "--normalize", "off", "--look-ahead", "250" });
     ASSERT_EQ(late.exitStatus, 0) << late.err;
-    const ProgramRun live = runTavi({ "convert", exampleAudio(), "-o",
-        (scratch / "unused.mid").string(), "--record", recording, "--normalize", "off",
-        "--look-ahead", "0" });
+    const ProgramRun live
+        = runTavi({ "convert", exampleAudio(), "-o", (scratch / "unused.mid").string(), "--record",
+            recording, "--normalize", "off", "--look-ahead", "0" });
     ASSERT_EQ(live.exitStatus, 0) << live.err;
     std::vector<ReadNote> planned = readMidiWithMido(events);
     std::vector<ReadNote> recorded = readMidiWithMido(recording);
