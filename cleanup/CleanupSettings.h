@@ -15,6 +15,16 @@ struct CleanupSettings {
     double ownAttackDb = 10.0;
     // minimum length: notes shorter than this go.
     double minLengthMs = 160.0;
+    // A note that must go out before the minimum length could confirm it (a short look-ahead)
+    // is judged by what its first frames show:
+    // early ghosts: it goes when a key at a harmonic interval below it has energy within this
+    // many dB of its own about its onset, whether or not a note was found there yet (the
+    // detector decides low notes later than their harmonics); the own attack excepted.
+    double earlyGhostDb = 6.0;
+    // strike: it goes unless its key's energy climbs by at least this much from just before its
+    // onset: a struck note's does; a ghost or a flicker of a sounding tone has no attack of its
+    // own. The parts split off by the re-attack and restrike rules were seen struck.
+    double strikeDb = 16.0;
     // onset correction: each note's onset moves by the shift measured for its register
     // (see onsetShiftMs), times this factor.
     double onsetCorrection = 1.0;
@@ -25,6 +35,11 @@ struct CleanupSettings {
     // of both keys beside it climb by at least this much (a new strike's transient; a vibrato
     // or a swell moves energy between neighbours, or rises slowly).
     double restrikeDb = 5.0;
+    // early start: a note that goes out after it started (a look-ahead shorter than the time
+    // the detector takes to decide it) tells the outputs how much earlier it began, by at most
+    // this many ms, so that those that can (the recording, a host taking exact dates) date it
+    // where it started.
+    double earlyStartMs = 250.0;
     // velocity: each note's velocity from the energy of its key at its onset, on a fixed scale
     // (StreamingCleanup::velocityOf); off: the notes keep the velocity of the recorder.
     bool levelVelocities = true;

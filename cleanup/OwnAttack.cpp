@@ -46,13 +46,16 @@ double StreamingCleanup::riseDb(int key, std::int64_t decided) const noexcept
 bool StreamingCleanup::hasOwnAttack(
     int key, const Note& upper, int lowKey, const Note& lower) const noexcept
 {
-    if (!(settings.ownAttackDb > 0))
-        return false;
     const std::int64_t upperBegin = upper.rawStart - latencyFrames[static_cast<std::size_t>(key)];
     const std::int64_t lowerBegin
         = lower.rawStart - latencyFrames[static_cast<std::size_t>(lowKey)];
-    if (upperBegin - lowerBegin < kAfterFrames)
+    return upperBegin - lowerBegin >= kAfterFrames && struckOver(key, lowKey, upper.rawStart);
+}
+
+bool StreamingCleanup::struckOver(int key, int lowKey, std::int64_t decided) const noexcept
+{
+    if (!(settings.ownAttackDb > 0))
         return false;
-    const double lowerRise = riseDb(lowKey, upper.rawStart);
-    return lowerRise < kLowerStillDb && riseDb(key, upper.rawStart) - lowerRise >= settings.ownAttackDb;
+    const double lowerRise = riseDb(lowKey, decided);
+    return lowerRise < kLowerStillDb && riseDb(key, decided) - lowerRise >= settings.ownAttackDb;
 }

@@ -36,6 +36,7 @@ void StreamingCleanup::findReattack(int key) noexcept
             return;
         next->rawStart = split;
         next->decided = c;
+        next->struck = true;
         next->begin = split - onsetDelay[note];
         return;
     }

@@ -77,4 +77,5 @@ void StreamingCleanup::findRestrike(int key) noexcept
     next->begin = begin;
     next->rawStart = begin + onsetDelay[static_cast<std::size_t>(key)];
     next->decided = c;
+    next->struck = true;
 }

@@ -35,6 +35,7 @@ void StreamingCleanup::prepare(
     energyRing.reset(new float[n * static_cast<std::size_t>(historyFrames)]());
     outState.reset(new bool[n]());
     outVelocity.reset(new unsigned char[n]());
+    outAdvance.reset(new std::int32_t[n]());
     configure(settings, lookAheadFrames);
     reset();
 }
@@ -49,6 +50,10 @@ void StreamingCleanup::configure(const CleanupSettings& newSettings, int lookAhe
     reattackFactor = settings.reattackDb > 0 ? std::pow(10.0, settings.reattackDb / 10.0) : 0.0;
     weakRatio = std::pow(10.0, settings.ghostMarginDb / 10.0);
     containedRatio = std::pow(10.0, (settings.ghostMarginDb + kWithinExtraDb) / 10.0);
+    earlyGhostRatio
+        = settings.earlyGhostDb > 0 ? std::pow(10.0, settings.earlyGhostDb / 10.0) : 0.0;
+    earlyStartLimit
+        = std::llround(std::max(settings.earlyStartMs, 0.0) * 0.001 * sampleRate / frameLength);
     for (int i = 0; i < notes; ++i) {
         const double shift = onsetShiftMs(firstKey + i) * settings.onsetCorrection;
         const double shiftFrames = shift * 0.001 * sampleRate / frameLength;
@@ -64,6 +69,7 @@ void StreamingCleanup::reset() noexcept
         keys[static_cast<std::size_t>(k)] = Key {};
     std::fill(outState.get(), outState.get() + notes, false);
     std::fill(outVelocity.get(), outVelocity.get() + notes, 0);
+    std::fill(outAdvance.get(), outAdvance.get() + notes, 0);
 }
 
 int StreamingCleanup::pendingFrames() const noexcept
@@ -248,6 +254,7 @@ void StreamingCleanup::endNote(int key) noexcept
 void StreamingCleanup::emitFrame(std::int64_t output) noexcept
 {
     std::fill(outVelocity.get(), outVelocity.get() + notes, 0);
+    std::fill(outAdvance.get(), outAdvance.get() + notes, 0);
     for (int key = 0; key < notes; ++key) {
         Key& k = keys[static_cast<std::size_t>(key)];
         if (k.count == 0) {
@@ -257,14 +264,19 @@ void StreamingCleanup::emitFrame(std::int64_t output) noexcept
         bool endedNow = false;
         if (k.active >= 0 && output >= note(key, k.active).end) {
             k.active = -1;
+            k.lastOff = output;
             endedNow = true;
         }
         for (int i = 0; i < k.count; ++i) {
             Note& n = note(key, i);
             if (n.fate != Fate::pending || n.begin > output || !mayStart(n))
                 continue;
-            if (settings.ghosts && isGhost(key, n)) {
+            if ((settings.ghosts && isGhost(key, n)) || isEarlyGhost(key, n)) {
                 n.fate = Fate::ghost;
+                continue;
+            }
+            if (lacksStrike(key, n)) {
+                n.fate = Fate::unstruck;
                 continue;
             }
             if (k.active >= 0 || endedNow) {
@@ -273,10 +285,12 @@ void StreamingCleanup::emitFrame(std::int64_t output) noexcept
                 if (k.active >= 0)
                     note(key, k.active).end = output;
                 k.active = -1;
+                k.lastOff = output;
                 n.begin = output + 1;
                 break;
             }
             n.fate = Fate::emitted;
+            outAdvance[static_cast<std::size_t>(key)] = earlyStart(key, n, output);
             n.begin = output;
             n.end = std::max(n.end, output + 1);
             k.active = i;
@@ -295,3 +309,7 @@ bool StreamingCleanup::mayStart(const Note& n) const noexcept
     return n.end != kOpen || inputFrame - n.rawStart >= confirmFrames;
 }
 
+bool StreamingCleanup::confirmed(const Note& n) const noexcept
+{
+    return n.end != kOpen || inputFrame - n.rawStart >= minLength;
+}

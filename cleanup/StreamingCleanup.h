@@ -52,6 +52,9 @@ public:
     // velocity (1..127, from the level at the onset; 0 with the velocity rule off).
     const bool* states() const noexcept { return outState.get(); }
     const unsigned char* velocities() const noexcept { return outVelocity.get(); }
+    // For the notes that start in the latest output frame, how many samples before it they
+    // began (the early start; 0 for the other notes and with the rule off).
+    const std::int32_t* advances() const noexcept { return outAdvance.get(); }
     // The levels of the input frame the latest output frame describes.
     const float* intensities() const noexcept;
     const float* energies() const noexcept;
@@ -75,7 +78,7 @@ private:
     static constexpr std::int64_t kEnergyFrames = 30;
     static constexpr std::int64_t kBeforeDecision = 2;
 
-    enum class Fate : unsigned char { pending, emitted, tooShort, ghost };
+    enum class Fate : unsigned char { pending, emitted, tooShort, ghost, unstruck };
     struct Note {
         std::int64_t begin = 0; // output frame of the onset
         std::int64_t rawStart = 0; // input frame the detector decided it (or the re-attack)
@@ -86,6 +89,7 @@ private:
         float level = -1.0f;
         float energy = -1.0f;
         Fate fate = Fate::pending;
+        bool struck = false; // split off where the key was seen struck again
     };
     struct Key {
         bool rawOn = false;
@@ -94,6 +98,7 @@ private:
         int first = 0; // ring of notes, oldest first
         int count = 0;
         int active = -1; // the emitted note that sounds in the output, or -1
+        std::int64_t lastOff = -1; // output frame in which its latest emitted note ended
     };
 
     Note& note(int key, int i) noexcept;
@@ -113,10 +118,15 @@ private:
     void emitFrame(std::int64_t output) noexcept;
     bool mayStart(const Note& n) const noexcept;
     bool isGhost(int key, const Note& n) const noexcept;
+    bool confirmed(const Note& n) const noexcept;
+    bool isEarlyGhost(int key, const Note& n) const noexcept;
+    bool lacksStrike(int key, const Note& n) const noexcept;
     float onsetLevel(int key, const Note& n) const noexcept;
     double riseDb(int key, std::int64_t decided) const noexcept;
     bool hasOwnAttack(int key, const Note& upper, int lowKey, const Note& lower) const noexcept;
+    bool struckOver(int key, int lowKey, std::int64_t decided) const noexcept;
     float onsetEnergy(int key, const Note& n) const noexcept;
+    std::int32_t earlyStart(int key, const Note& n, std::int64_t output) const noexcept;
     void settleLevels(int key) noexcept;
     void forgetOldNotes(int key) noexcept;
 
@@ -133,6 +143,8 @@ private:
     double reattackFactor = 0.0;
     double weakRatio = 0.0;
     double containedRatio = 0.0;
+    double earlyGhostRatio = 0.0;
+    std::int64_t earlyStartLimit = 0;
 
     std::int64_t inputFrame = -1; // the latest frame taken in
     std::int64_t outputFrame = -1; // the latest frame given out
@@ -145,4 +157,5 @@ private:
     std::unique_ptr<float[]> energyRing;
     std::unique_ptr<bool[]> outState;
     std::unique_ptr<unsigned char[]> outVelocity;
+    std::unique_ptr<std::int32_t[]> outAdvance;
 };

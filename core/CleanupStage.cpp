@@ -28,9 +28,11 @@ void TCleanupStage::Init(INoteDetector* detector)
     intensityOut.reset(new float[n]());
     energyOut.reset(new float[n]());
     velocityOut.reset(new unsigned char[n]());
+    advanceOut.reset(new std::int32_t[n]());
     NoteStates = stateOut.get();
     NoteIntensities = intensityOut.get();
     NoteVelocities = velocityOut.get();
+    NoteAdvances = advanceOut.get();
 
     // The detector's latency of each note in samples, as the outputs date its notes.
     std::vector<std::int32_t> latency(n);
@@ -105,6 +107,7 @@ void TCleanupStage::publishRaw() noexcept
     std::copy(source->NoteIntensities, source->NoteIntensities + n, intensityOut.get());
     std::copy(source->Energy.Data(), source->Energy.Data() + n, energyOut.get());
     std::fill(velocityOut.get(), velocityOut.get() + n, 0);
+    std::fill(advanceOut.get(), advanceOut.get() + n, 0);
 }
 
 void TCleanupStage::publishCleaned() noexcept
@@ -114,6 +117,7 @@ void TCleanupStage::publishCleaned() noexcept
     std::copy(cleanup.intensities(), cleanup.intensities() + n, intensityOut.get());
     std::copy(cleanup.energies(), cleanup.energies() + n, energyOut.get());
     std::copy(cleanup.velocities(), cleanup.velocities() + n, velocityOut.get());
+    std::copy(cleanup.advances(), cleanup.advances() + n, advanceOut.get());
 }
 
 void TCleanupStage::OnDataReceived(void* data, unsigned long byteCount) noexcept

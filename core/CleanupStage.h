@@ -19,7 +19,8 @@ class TRealTimeTS107;
 // the streaming clean-up and reach the recorder `lookAhead` frames later, describing the audio
 // of their own input frame: their notes carry no latency of their own (GetLatencyMlscForNote
 // answers 0), the whole delay is the look-ahead, which the effect reports to the host and by
-// which it delays its audio. Notes that start in a frame come with their velocity.
+// which it delays its audio. Notes that start in a frame come with their velocity, and, when the
+// look-ahead was too short to send them where they started, with how much earlier that was.
 //
 // A change of the clean-up's switch, look-ahead or rules is asked for from any thread and
 // applied by the audio thread at the start of the next block (applyRequest): the frames still
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<float[]> intensityOut;
     std::unique_ptr<float[]> energyOut;
     std::unique_ptr<unsigned char[]> velocityOut;
+    std::unique_ptr<std::int32_t[]> advanceOut;
 
     std::atomic<bool> requestedOn { false };
     std::atomic<int> requestedLookAhead { 0 };

@@ -2,6 +2,8 @@
 
 #include "engine/IWaveProcessor.h"
 
+#include <cstdint>
+
 class INoteHandler;
 
 // A wave processor that decides, once per analysis frame, which notes of a bank sound, and
@@ -34,5 +36,9 @@ public:
     // NotesCount velocities (1..127) of the notes that start in the frame, 0 for the others;
     // null, or 0 for a note, where the detector gives none (the recorder's own applies).
     unsigned char* NoteVelocities = nullptr;
+    // NotesCount counts of samples by which the notes that start in the frame began before it:
+    // the outputs that can date a note into the past date its note-on that much earlier (0 for
+    // the other notes); null where the detector gives none.
+    std::int32_t* NoteAdvances = nullptr;
     INoteHandler* FrameHandler = nullptr; // notified after every frame; not owned
 };

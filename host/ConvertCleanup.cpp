@@ -72,10 +72,19 @@ velocity range takes "off"):
                         by less than 3 dB (a melody note struck over a held bass) (default 10)
   --min-length MS       minimum length: drop notes shorter than MS ms (default 160; lower it
                         for fast passages)
+  --early-ghosts DB     early ghosts: a note that goes out before --min-length could confirm it
+                        (a short look-ahead) is dropped when a key 12, 19, 24, ... semitones
+                        below it has energy within DB of its own at its onset (default 6)
+  --strike DB           strike: such a note is also dropped unless the energy of its key climbs
+                        by DB from just before its onset (default 16)
   --onset-correction F  onset correction: move each onset by the shift measured for its
                         register, times F: the plug-in hears low notes late (about 88 ms
                         earlier at MIDI 36, 44 at 48, 22 at 54, under 12 ms from 65 up)
                         (default 1)
+  --early-start MS      early start: a note the look-ahead was too short to send where it
+                        started is dated back there, by at most MS, in the outputs that can
+                        (this file, the plug-in's recording; a live host plays it when it
+                        comes) (default 250)
   --max-velocity V      velocities follow the level of each note's key at its onset: the
                         loudest note of the file gets V, one --velocity-range quieter gets 1
                         (default 127); --velocity V instead gives every note the velocity V
@@ -86,8 +95,8 @@ velocity range takes "off"):
 const std::set<std::string>& cleanupValueOptions()
 {
     static const std::set<std::string> names { "reattack", "restrike", "min-length", "ghosts",
-        "own-attack", "onset-correction", "max-velocity", "velocity-range", "normalize",
-        "look-ahead" };
+        "own-attack", "early-ghosts", "strike", "onset-correction", "early-start", "max-velocity",
+        "velocity-range", "normalize", "look-ahead" };
     return names;
 }
 
@@ -126,7 +135,10 @@ ConvertCleanup convertCleanupFrom(const CommandLine& line)
     s.ghostMarginDb = numberOption(line, "ghosts", s.ghostMarginDb, -60, 60, true);
     s.restrikeDb = numberOption(line, "restrike", s.restrikeDb, 0.5, 60, true);
     s.ownAttackDb = numberOption(line, "own-attack", s.ownAttackDb, 0.5, 60, true);
+    s.earlyGhostDb = numberOption(line, "early-ghosts", s.earlyGhostDb, 0.5, 60, true);
+    s.strikeDb = numberOption(line, "strike", s.strikeDb, 0.5, 60, true);
     s.onsetCorrection = numberOption(line, "onset-correction", s.onsetCorrection, 0, 4, true);
+    s.earlyStartMs = numberOption(line, "early-start", s.earlyStartMs, 1, 1000, true);
     s.maxVelocity = static_cast<int>(line.integer("max-velocity", s.maxVelocity, 1, 127));
     s.velocityRangeDb = numberOption(line, "velocity-range", s.velocityRangeDb, 1, 120, false);
     cleanup.lookAheadMs

@@ -40,6 +40,7 @@ void TNoteRecorder::Init(INoteDetector* d)
     noteState = nullptr;
     noteLevel = nullptr;
     noteVelocity = nullptr;
+    noteAdvance = nullptr;
     noteCount = 0;
     noteState = d->NoteStates;
     if (!noteState)
@@ -48,6 +49,7 @@ void TNoteRecorder::Init(INoteDetector* d)
     if (!noteLevel)
         return;
     noteVelocity = d->NoteVelocities;
+    noteAdvance = d->NoteAdvances;
     a4Index = d->A440Index;
     if (d->NotesCount <= 0)
         return;
@@ -72,6 +74,7 @@ void TNoteRecorder::OnFrameProcessed() noexcept
     }
     if (noteVelocity)
         applyVelocities();
+    applyAdvances();
     processListeners();
     std::copy(noteState, noteState + noteCount, prevState);
 }
@@ -89,6 +92,13 @@ void TNoteRecorder::applyVelocities() noexcept
         const auto velocity = static_cast<unsigned long>(scaled < 1 ? 1 : scaled);
         midiMsgItems[i].noteOn = (midiMsgItems[i].noteOn & 0xFFFF) | (velocity << 16);
     }
+}
+
+void TNoteRecorder::applyAdvances() noexcept
+{
+    for (int i = 0; i < noteCount; ++i)
+        startAdvance[i]
+            = noteAdvance && noteState[i] && !prevState[i] ? std::max(noteAdvance[i], 0) : 0;
 }
 
 void TNoteRecorder::SetMidiChannel(int channel) noexcept
@@ -174,11 +184,18 @@ int TNoteRecorder::GetNoteLatency(int note) const noexcept
     return static_cast<int>(latencyMlsc * 0.001f * static_cast<float>(sampleRate));
 }
 
+int TNoteRecorder::GetNoteOnLatency(int note) const noexcept
+{
+    const int advance = note >= 0 && note < kMaxNotes ? startAdvance[note] : 0;
+    return GetNoteLatency(note) + advance;
+}
+
 void TNoteRecorder::Reset() noexcept
 {
     TCSLocker hold(lock);
     stopListeners();
     std::fill(prevState, prevState + noteCount, false);
+    std::fill(std::begin(startAdvance), std::end(startAdvance), 0);
 }
 
 void TNoteRecorder::SetAutoStartEnable(bool on) noexcept

@@ -5,6 +5,7 @@
 #include "routing/MidiMessage.h"
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 class INoteDetector;
@@ -63,6 +64,9 @@ public:
 
     // Latency of detector note `note` in samples; 0 before Init. Any thread.
     int GetNoteLatency(int note) const noexcept;
+    // The latency of the note-on of a note that starts in the latest frame: its note's latency
+    // and how much earlier than the frame the detector says it began. Inside the lock.
+    int GetNoteOnLatency(int note) const noexcept;
 
     // Stops every listener (ending its sounding notes) and clears the previous frame's
     // states. Any thread.
@@ -132,12 +136,17 @@ public:
     // Whether the detector gave the velocity of each note's latest start (copied inside the
     // lock: listeners that open on another thread read this, never the detector's array).
     bool velocityGiven[kMaxNotes] = {};
+    const std::int32_t* noteAdvance = nullptr; // detector's NoteAdvances; may be null
+    // The samples each note that started in the latest frame began before it (0 for the others).
+    std::int32_t startAdvance[kMaxNotes] = {};
     int frameLength = 0;
     int sampleRate = 0;
 
 private:
     // Puts the detector's velocities into the note-on words of the notes that start now.
     void applyVelocities() noexcept;
+    // Takes the detector's advances of the notes that start now.
+    void applyAdvances() noexcept;
     void destroyListeners() noexcept;
     static void eraseListener(std::vector<TNoteOut*>& list, TNoteOut* l) noexcept;
 

@@ -30,9 +30,9 @@ TRTRecording::TRTRecording()
     recorded.reserve(kInitialReserve);
 }
 
-std::int64_t TRTRecording::datedNow(int note) const noexcept
+std::int64_t TRTRecording::datedNow(int latency) const noexcept
 {
-    return std::max<std::int64_t>(0, position - recorder->GetNoteLatency(note));
+    return std::max<std::int64_t>(0, position - latency);
 }
 
 void TRTRecording::NoteOn(int note) noexcept
@@ -42,7 +42,7 @@ void TRTRecording::NoteOn(int note) noexcept
     const MidiMsgItem& words = recorder->midiMsgItems[note];
     if (words.noteOn == 0 || words.noteOff == 0)
         return;
-    const std::int64_t start = datedNow(note);
+    const std::int64_t start = datedNow(recorder->GetNoteOnLatency(note));
     NoteRec& rec = noteRecs[note];
     switch (rec.state) {
     case idle:
@@ -76,7 +76,7 @@ void TRTRecording::NoteOff(int note) noexcept
         return;
     NoteRec& rec = noteRecs[note];
     if (rec.state == sounding) {
-        rec.end = datedNow(note);
+        rec.end = datedNow(recorder->GetNoteLatency(note));
         rec.state = ended;
     }
 }

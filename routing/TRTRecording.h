@@ -100,7 +100,8 @@ private:
         bool velocityGiven = false;
     };
 
-    std::int64_t datedNow(int note) const noexcept;
+    // The current frame's position less `latency` samples (never before the start).
+    std::int64_t datedNow(int latency) const noexcept;
     // Keeps the note-on word (and whether its velocity was given) the note starts with.
     void startWord(int note) noexcept;
     void appendNote(int note, std::int64_t start, std::int64_t end) noexcept;

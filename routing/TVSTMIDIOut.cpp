@@ -21,13 +21,13 @@ TVSTMIDIOut::TVSTMIDIOut(IHostMidiSink* effect) noexcept
 void TVSTMIDIOut::NoteOn(int note) noexcept
 {
     if (recorder)
-        sendNote(recorder->midiMsgItems[note].noteOn, note);
+        sendNote(recorder->midiMsgItems[note].noteOn, recorder->GetNoteOnLatency(note));
 }
 
 void TVSTMIDIOut::NoteOff(int note) noexcept
 {
     if (recorder)
-        sendNote(recorder->midiMsgItems[note].noteOff, note);
+        sendNote(recorder->midiMsgItems[note].noteOff, recorder->GetNoteLatency(note));
 }
 
 void TVSTMIDIOut::process() noexcept
@@ -62,11 +62,11 @@ void TVSTMIDIOut::ResyncPosition() noexcept
         r->LeaveCS();
 }
 
-void TVSTMIDIOut::sendNote(unsigned long word, int note) noexcept
+void TVSTMIDIOut::sendNote(unsigned long word, int latencySamples) noexcept
 {
     if (word == 0 || !effect)
         return;
-    const std::uint32_t latency = static_cast<std::uint32_t>(recorder->GetNoteLatency(note));
+    const auto latency = static_cast<std::uint32_t>(latencySamples);
     const auto delay = static_cast<std::uint32_t>(effect->getOutputLatency());
     const std::int32_t deltaFrames = static_cast<std::int32_t>(
         low32(position) - low32(effect->getSamplesProcessed()) - latency + delay);

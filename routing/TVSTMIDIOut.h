@@ -39,7 +39,8 @@ public:
     std::int64_t GetPosition() const noexcept { return position; }
 
 private:
-    void sendNote(unsigned long word, int note) noexcept;
+    // Sends the word dated `latencySamples` before the current frame's end.
+    void sendNote(unsigned long word, int latencySamples) noexcept;
 
     IHostMidiSink* effect; // not owned
     std::int64_t position = 0;

@@ -39,7 +39,8 @@ std::vector<StreamFixture::Note> StreamFixture::run(
             const bool on = cleanup.states()[i];
             if (on && sounding[static_cast<std::size_t>(i)] < 0) {
                 sounding[static_cast<std::size_t>(i)] = static_cast<int>(notes.size());
-                notes.push_back({ kFirstKey + i, output, -1, cleanup.velocities()[i] });
+                notes.push_back(
+                    { kFirstKey + i, output, -1, cleanup.velocities()[i], cleanup.advances()[i] });
             } else if (!on && sounding[static_cast<std::size_t>(i)] >= 0) {
                 notes[static_cast<std::size_t>(sounding[static_cast<std::size_t>(i)])].end = output;
                 sounding[static_cast<std::size_t>(i)] = -1;

@@ -22,12 +22,14 @@ struct StreamFixture {
     // Sets the energy and intensity of key in frames [first, last], sounding or not.
     void level(int key, int first, int last, float level);
 
-    // A note as the clean-up gave it out: the output frames it starts and ends in, its velocity.
+    // A note as the clean-up gave it out: the output frames it starts and ends in, its velocity,
+    // and how many samples before its first frame it began (the early start).
     struct Note {
         int key = 0;
         std::int64_t begin = 0;
         std::int64_t end = -1; // -1: still sounding after the last frame
         int velocity = 0;
+        std::int32_t advance = 0;
     };
     // Streams every frame through a clean-up with these settings and look-ahead, flushes it and
     // answers the notes it gave out. `frameCounts` gets how many frames push and flush gave.

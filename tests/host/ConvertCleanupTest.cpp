@@ -128,8 +128,8 @@ TEST(ConvertCleanup, RulesSwitchOffAndBadValuesAreUsageErrors)
     // Every rule off (and no normalizing) leaves the plug-in's notes, in number.
     const ProgramRun raw = runTavi({ "convert", input, "--csv", "--raw" });
     const ProgramRun off = runTavi({ "convert", input, "--csv", "--reattack", "off", "--restrike",
-        "off", "--min-length", "off", "--ghosts", "off", "--onset-correction", "off", "--normalize",
-        "off" });
+        "off", "--min-length", "off", "--ghosts", "off", "--early-ghosts", "off", "--strike", "off",
+        "--onset-correction", "off", "--early-start", "off", "--normalize", "off" });
     ASSERT_EQ(off.exitStatus, 0) << off.err;
     EXPECT_EQ(parseCsv(off.out).size(), parseCsv(raw.out).size());
 
@@ -142,6 +142,9 @@ TEST(ConvertCleanup, RulesSwitchOffAndBadValuesAreUsageErrors)
         { { "--ghosts", "loud" }, "--ghosts needs a number" },
         { { "--reattack", "nan" }, "--reattack needs a number" },
         { { "--restrike", "0.1" }, "--restrike needs a number" },
+        { { "--early-ghosts", "-6" }, "--early-ghosts needs a number" },
+        { { "--strike", "14dB" }, "--strike needs a number" },
+        { { "--early-start", "0" }, "--early-start needs a number" },
         { { "--onset-correction", "1e9" }, "--onset-correction needs a number" },
         { { "--normalize", "3" }, "--normalize needs a number" },
         { { "--velocity-range", "off" }, "--velocity-range needs a number" },
