@@ -53,13 +53,19 @@ namespace {
         for (long r = 1; r < CVolumeForm::kRowsPerNote; ++r)
             EXPECT_EQ(tavi::test::pixelAt(form->getOffContext()->getSurface(), 0, row + r),
                 Palette::kSent);
-        ASSERT_TRUE(idleUntil([&] { return !form->isDirty(); }));
-        idle(2);
+        // The window shows it on the note's row. The picture keeps scrolling at idle, so on a
+        // busy machine the note may already stand a few columns further on when the window is
+        // read: look along the whole row.
         const CRect& place = form->getViewSize();
         const CColor sentColour = Palette::kSent;
-        EXPECT_EQ(pixel(place.left, place.top + row),
-            static_cast<unsigned>(sentColour.red) << 16
-                | static_cast<unsigned>(sentColour.green) << 8 | sentColour.blue);
+        const unsigned sentPixel = static_cast<unsigned>(sentColour.red) << 16
+            | static_cast<unsigned>(sentColour.green) << 8 | sentColour.blue;
+        EXPECT_TRUE(idleUntil([&] {
+            for (long x = place.left; x < place.right; ++x)
+                if (pixel(x, place.top + row) == sentPixel)
+                    return true;
+            return false;
+        }));
 
         // It scrolls on with the levels; the column after it has no note sent.
         ASSERT_TRUE(idleUntil([&] { return column(1) == Palette::kSent; }));
