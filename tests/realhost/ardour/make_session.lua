@@ -9,10 +9,7 @@ local scripts = debug.getinfo (1, "S").source:match ("^@(.*)/[^/]*$")
 local report = dofile (scripts .. "/report.lua")
 local say, stop = report.say, report.stop
 
-local engine = AudioEngine:set_backend ("None (Dummy)", "", "")
-if engine:isnil () then return stop ("no None (Dummy) backend") end
-engine:set_device_name ("Silence")
-engine:set_buffer_size (1024)
+if not report.dummy_engine (1024) then return stop ("no None (Dummy) backend") end
 if not create_session (folder, name, 48000) then return stop ("cannot create the session") end
 
 local info = nil

@@ -25,11 +25,7 @@ local scripts = debug.getinfo (1, "S").source:match ("^@(.*)/[^/]*$")
 local report = dofile (scripts .. "/report.lua")
 local say, stop = report.say, report.stop
 
-local engine = AudioEngine:set_backend ("None (Dummy)", "", "")
-if engine:isnil () then return stop ("no None (Dummy) backend") end
-engine:set_device_name ("Silence")
-engine:set_driver ("5x Speed")
-engine:set_buffer_size (block)
+if not report.dummy_engine (block, "5x Speed") then return stop ("no None (Dummy) backend") end
 
 local track, feed
 if mode == "new" then

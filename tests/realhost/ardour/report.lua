@@ -12,4 +12,15 @@ local function stop (reason)
 	quit ()
 end
 
-return { say = say, stop = stop }
+-- Starts Ardour's "None (Dummy)" backend playing silence in blocks of `block` samples, at
+-- `speed` ("5x Speed" and the like) when given; false when Ardour has no such backend.
+local function dummy_engine (block, speed)
+	local engine = AudioEngine:set_backend ("None (Dummy)", "", "")
+	if engine:isnil () then return false end
+	engine:set_device_name ("Silence")
+	if speed then engine:set_driver (speed) end
+	engine:set_buffer_size (block)
+	return true
+end
+
+return { say = say, stop = stop, dummy_engine = dummy_engine }
